@@ -1,0 +1,217 @@
+// The members of every vector family. All checks come before any change.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/call.hpp"
+
+namespace binding {
+
+template <class T>
+class VectorMembers {
+ public:
+  using Vector = std::vector<T>;
+
+  static Owned<Vector> with_capacity(int capacity) {
+    if (capacity < 0) throw_out_of_range("capacity");
+    auto vector = make<Vector>();
+    vector->reserve(static_cast<std::size_t>(capacity));
+    return vector;
+  }
+
+  static Owned<Vector> repeat(const T& value, int count) {
+    if (count < 0) throw_out_of_range("count");
+    return make<Vector>(static_cast<std::size_t>(count), value);
+  }
+
+  static std::size_t size(const Vector& vector) { return vector.size(); }
+  static std::size_t capacity(const Vector& vector) { return vector.capacity(); }
+  static void reserve(Vector& vector, std::size_t capacity) { vector.reserve(capacity); }
+  static void clear(Vector& vector) { vector.clear(); }
+
+  static const T& item(Vector& vector, int index) { return *element(vector, index); }
+  static T item_copy(Vector& vector, int index) { return *element(vector, index); }
+  static void set_item(Vector& vector, int index, const T& value) {
+    *element(vector, index) = value;
+  }
+
+  static void add(Vector& vector, const T& value) { vector.push_back(value); }
+  static void insert(Vector& vector, int index, const T& value) {
+    vector.insert(gap(vector, index), value);
+  }
+  static void remove_at(Vector& vector, int index) { vector.erase(element(vector, index)); }
+
+  static void add_range(Vector& vector, const Vector& values) {
+    insert_copies(vector, vector.end(), values);
+  }
+  static void insert_range(Vector& vector, int index, const Vector& values) {
+    insert_copies(vector, gap(vector, index), values);
+  }
+
+  static void set_range(Vector& vector, int index, const Vector& values) {
+    if (index < 0 || static_cast<std::size_t>(index) + values.size() > vector.size()) {
+      throw_out_of_range("index");
+    }
+    auto target = vector.begin() + index;
+    for (const T& value : values) *target++ = value;  // `std::copy` forbids a range onto itself
+  }
+
+  static Owned<Vector> get_range(Vector& vector, int index, int count) {
+    const auto [first, last] = slice(vector, index, count);
+    return make<Vector>(first, last);
+  }
+  static void remove_range(Vector& vector, int index, int count) {
+    const auto [first, last] = slice(vector, index, count);
+    vector.erase(first, last);
+  }
+  static void reverse_range(Vector& vector, int index, int count) {
+    const auto [first, last] = slice(vector, index, count);
+    std::reverse(first, last);
+  }
+  static void reverse(Vector& vector) { std::reverse(vector.begin(), vector.end()); }
+
+  // Only the vectors of texts and numbers export the searches.
+
+  static bool contains(const Vector& vector, const T& value) {
+    return std::find(vector.begin(), vector.end(), value) != vector.end();
+  }
+  static int index_of(const Vector& vector, const T& value) {
+    const auto found = std::find(vector.begin(), vector.end(), value);
+    return found == vector.end() ? -1 : static_cast<int>(found - vector.begin());
+  }
+  static int last_index_of(const Vector& vector, const T& value) {
+    return static_cast<int>(vector.rend() - std::find(vector.rbegin(), vector.rend(), value) - 1);
+  }
+  static bool remove(Vector& vector, const T& value) {
+    const auto found = std::find(vector.begin(), vector.end(), value);
+    if (found == vector.end()) return false;
+    vector.erase(found);
+    return true;
+  }
+
+ private:
+  using Position = typename Vector::iterator;
+
+  struct Slice {
+    Position first;
+    Position last;
+  };
+
+  /// The size as the caller's signed 32-bit indices see it.
+  static int length(const Vector& vector) { return static_cast<int>(vector.size()); }
+
+  static Position element(Vector& vector, int index) {
+    if (index < 0 || index >= length(vector)) throw_out_of_range("index");
+    return vector.begin() + index;
+  }
+
+  /// The place before an element, or the end.
+  static Position gap(Vector& vector, int index) {
+    if (index < 0 || index > length(vector)) throw_out_of_range("index");
+    return vector.begin() + index;
+  }
+
+  static Slice slice(Vector& vector, int index, int count) {
+    if (index < 0) throw_out_of_range("index");
+    if (count < 0) throw_out_of_range("count");
+    if (std::int64_t{index} + count > length(vector)) throw_invalid_argument("invalid range");
+    return {vector.begin() + index, vector.begin() + index + count};
+  }
+
+  static void insert_copies(Vector& vector, Position position, const Vector& values) {
+    // Inserting a vector's own range would read elements that have already been moved away.
+    if (&values == &vector) return insert_copies(vector, position, Vector(values));
+    vector.insert(position, values.begin(), values.end());
+  }
+};
+
+}  // namespace binding
+
+/// The 22 exports of the family `F`, a vector of `T`.
+#define VDB_VECTOR(F, T)                                                                  \
+  using F = std::vector<T>;                                                               \
+  VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_0() {                                          \
+    return call(constructor<F>);                                                          \
+  }                                                                                       \
+  VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_1(F* other) {                                  \
+    return call(constructor<F, F>, other);                                                \
+  }                                                                                       \
+  VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_2(Int capacity) {                              \
+    return call<Translation::index>(&VectorMembers<T>::with_capacity, capacity);          \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_delete_##F(F* self) {                                        \
+    destroy(self);                                                                        \
+  }                                                                                       \
+  VDB_EXPORT F* CSharp_VDB_##F##_Repeat(Passed<const T&> value, Int count) {              \
+    return call<Translation::index>(&VectorMembers<T>::repeat, value, count);             \
+  }                                                                                       \
+  VDB_EXPORT Size CSharp_VDB_##F##_size(F* self) {                                        \
+    return call_on(self, &VectorMembers<T>::size);                                        \
+  }                                                                                       \
+  VDB_EXPORT Size CSharp_VDB_##F##_capacity(F* self) {                                    \
+    return call_on(self, &VectorMembers<T>::capacity);                                    \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_reserve(F* self, Size capacity) {                      \
+    call_on(self, &VectorMembers<T>::reserve, capacity);                                  \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_Clear(F* self) {                                       \
+    call_on(self, &VectorMembers<T>::clear);                                              \
+  }                                                                                       \
+  VDB_EXPORT Returned<const T&> CSharp_VDB_##F##_getitem(F* self, Int index) {            \
+    return call_on<Translation::index>(self, &VectorMembers<T>::item, index);             \
+  }                                                                                       \
+  VDB_EXPORT Returned<T> CSharp_VDB_##F##_getitemcopy(F* self, Int index) {               \
+    return call_on<Translation::index>(self, &VectorMembers<T>::item_copy, index);        \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_setitem(F* self, Int index, Passed<const T&> value) {  \
+    call_on<Translation::index>(self, &VectorMembers<T>::set_item, index, value);         \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_Add(F* self, Passed<const T&> value) {                 \
+    call_on(self, &VectorMembers<T>::add, value);                                         \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_Insert(F* self, Int index, Passed<const T&> value) {   \
+    call_on<Translation::index>(self, &VectorMembers<T>::insert, index, value);           \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_RemoveAt(F* self, Int index) {                         \
+    call_on<Translation::index>(self, &VectorMembers<T>::remove_at, index);               \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_AddRange(F* self, F* values) {                         \
+    call_on(self, &VectorMembers<T>::add_range, values);                                  \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_InsertRange(F* self, Int index, F* values) {           \
+    call_on<Translation::index>(self, &VectorMembers<T>::insert_range, index, values);    \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_SetRange(F* self, Int index, F* values) {              \
+    call_on<Translation::index>(self, &VectorMembers<T>::set_range, index, values);       \
+  }                                                                                       \
+  VDB_EXPORT F* CSharp_VDB_##F##_GetRange(F* self, Int index, Int count) {                \
+    return call_on<Translation::range>(self, &VectorMembers<T>::get_range, index, count); \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_RemoveRange(F* self, Int index, Int count) {           \
+    call_on<Translation::range>(self, &VectorMembers<T>::remove_range, index, count);     \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_Reverse__SWIG_0(F* self) {                             \
+    call_on(self, &VectorMembers<T>::reverse);                                            \
+  }                                                                                       \
+  VDB_EXPORT void CSharp_VDB_##F##_Reverse__SWIG_1(F* self, Int index, Int count) {       \
+    call_on<Translation::range>(self, &VectorMembers<T>::reverse_range, index, count);    \
+  }
+
+/// The same, and the four searches.
+#define VDB_SEARCHABLE_VECTOR(F, T)                                              \
+  VDB_VECTOR(F, T)                                                               \
+  VDB_EXPORT Flag CSharp_VDB_##F##_Contains(F* self, Passed<const T&> value) {   \
+    return call_on(self, &VectorMembers<T>::contains, value);                    \
+  }                                                                              \
+  VDB_EXPORT Int CSharp_VDB_##F##_IndexOf(F* self, Passed<const T&> value) {     \
+    return call_on(self, &VectorMembers<T>::index_of, value);                    \
+  }                                                                              \
+  VDB_EXPORT Int CSharp_VDB_##F##_LastIndexOf(F* self, Passed<const T&> value) { \
+    return call_on(self, &VectorMembers<T>::last_index_of, value);               \
+  }                                                                              \
+  VDB_EXPORT Flag CSharp_VDB_##F##_Remove(F* self, Passed<const T&> value) {     \
+    return call_on(self, &VectorMembers<T>::remove, value);                      \
+  }

@@ -1,0 +1,124 @@
+// The call frame on which every export rests. An export names its callee (a function, a member or a
+// lambda) and passes on what it received; the callee's own signature picks every conversion.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/arguments.hpp"
+#include "runtime/boundary.hpp"
+#include "runtime/compiler.hpp"
+#include "runtime/library.hpp"
+#include "runtime/ownership.hpp"
+#include "runtime/results.hpp"
+#include "runtime/signature.hpp"
+#include "runtime/translation.hpp"
+
+namespace binding {
+namespace frame {
+
+/// Whether an argument passes its null test. If not, that has been reported.
+template <class Param>
+VDB_INLINE bool accept([[maybe_unused]] Passed<Param> value) {
+  if constexpr (requires { Argument<Param>::is_null(value); }) {
+    if (Argument<Param>::is_null(value)) {
+      report_null(Argument<Param>::null_message.text);
+      return false;
+    }
+  }
+  return true;
+}
+
+/// The call under its translation, then the result's conversion. The arguments outlive both, since
+/// a result may refer to one of them.
+template <Translation translation, class R, class Callee, class... Arguments>
+VDB_INLINE Returned<R> translate(Result<R>& result, Callee callee, const Arguments&... arguments) {
+  try {
+    if constexpr (std::is_void_v<R>) {
+      callee(arguments.get()...);
+    } else {
+      result.hold(callee(arguments.get()...));
+    }
+  } catch (...) {
+    SWIG_CSharpException(translation);
+    return Returned<R>();
+  }
+  return result.convert();
+}
+
+/// One export, from first to last. Whatever fails, there is one report and the failure value.
+template <Translation translation, class R, class... Params, class Callee, class... Values>
+VDB_INLINE Returned<R> run(Signature<R, Params...> /*of the callee*/, bool object_missing,
+                           Callee callee, Values... values) noexcept {
+  static_assert((std::is_same_v<Values, Passed<Params>> && ...),
+                "the export's parameters do not match the callee's");
+  try {
+    Result<R> result;
+    if (!(accept<Params>(values) && ...)) return Returned<R>();
+    if (object_missing) {
+      report_null("null object");
+      return Returned<R>();
+    }
+    return translate<translation>(result, callee, Argument<Params>(values)...);
+  } catch (...) {
+    SWIG_CSharpException(Translation::none);
+    return Returned<R>();
+  }
+}
+
+}  // namespace frame
+
+/// Calls a free function or a constructor.
+template <Translation translation = Translation::standard, class Callee, class... Values>
+VDB_INLINE auto call(Callee callee, Values... values) noexcept {
+  return frame::run<translation>(decltype(signature_of(callee))(), false, callee, values...);
+}
+
+/// Calls a member of the object behind the handle `self`, or a function that takes that object
+/// first. A missing object is reported, unless one of the other arguments is refused.
+template <Translation translation = Translation::standard, class Self, class Callee,
+          class... Values>
+VDB_INLINE auto call_on(Self* self, Callee callee, Values... values) noexcept {
+  auto* const object = object_of(self);
+  const auto on_object = [object, callee](auto&&... arguments) -> decltype(auto) {
+    return std::invoke(callee, *object, arguments...);
+  };
+  return frame::run<translation>(decltype(without_object(signature_of(callee)))(),
+                                 object == nullptr, on_object, values...);
+}
+
+/// Reads or writes a data member, like `call_on`. But without an object nothing is tested, done or
+/// reported, and the result is null.
+template <class Self, class Callee, class... Values>
+VDB_INLINE auto call_if_present(Self* self, Callee callee, Values... values) noexcept {
+  using Boundary = decltype(call_on(self, callee, values...));
+  return object_of(self) ? call_on<Translation::none>(self, callee, values...) : Boundary();
+}
+
+/// How a callee takes a `Text`. An export that drops a default argument calls through a lambda, so
+/// that the default is the one in the library's declaration.
+using String = const std::string&;
+
+/// The callee of a `new_` export: `call(constructor<Class, std::string>, name)`.
+template <class T, class... Params>
+inline constexpr auto constructor = [](const Params&... params) { return make<T>(params...); };
+
+/// Frees an object handle, or a shared handle with its one reference. Null is passed over.
+template <class T>
+void destroy(T* handle) noexcept {
+  call([](T* object) { Delete()(object); }, handle);
+}
+
+/// A new handle of the base class that shares the object. Null stays null; an empty cell gives a
+/// new empty cell.
+template <SharedClass T>
+Shared<SharedBase> upcast(Shared<T> handle) noexcept {
+  return call<Translation::none>(
+      [](Shared<T> cell) { return cell ? make<std::shared_ptr<SharedBase>>(*cell) : nullptr; },
+      handle);
+}
+
+}  // namespace binding

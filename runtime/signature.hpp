@@ -1,0 +1,51 @@
+// Reads the result and parameter types of a callee. The functions here are only named in
+// `decltype`.
+#pragma once
+
+#include <type_traits>
+
+namespace binding {
+
+template <class R, class... Params>
+struct Signature {};
+
+/// Of a function.
+template <class R, class... Params>
+Signature<R, Params...> signature_of(R (*)(Params...));
+
+/// Of a lambda that captures nothing.
+template <class Lambda>
+requires std::is_class_v<Lambda>
+auto signature_of(Lambda lambda) -> decltype(signature_of(+lambda));
+
+/// Of a member function, with its object as the first parameter.
+template <class R, class Class, class... Params>
+Signature<R, Class&, Params...> signature_of(R (Class::*)(Params...));
+template <class R, class Class, class... Params>
+Signature<R, const Class&, Params...> signature_of(R (Class::*)(Params...) const);
+
+/// Of a data member, which is read in place.
+template <class T, class Class>
+requires std::is_object_v<T>
+auto signature_of(T Class::*) -> Signature<T&, Class&>;
+
+template <class R, class Self, class... Params>
+Signature<R, Params...> without_object(Signature<R, Self&, Params...>);
+
+template <class... Params>
+struct Overload {
+  template <class R, class Class>
+  constexpr auto operator()(R (Class::*member)(Params...)) const {
+    return member;
+  }
+  template <class R, class Class>
+  constexpr auto operator()(R (Class::*member)(Params...) const) const {
+    return member;
+  }
+};
+
+/// Picks a member from an overload set by its parameters: `overload<const int&>(&Class::member)`.
+template <class... Params>
+inline constexpr Overload<Params...> overload;
+
+}  // namespace binding

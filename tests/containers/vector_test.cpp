@@ -1,0 +1,319 @@
+// What all 19 vector families have in common. Elements are told apart by a small number, the label.
+#include <algorithm>
+#include <climits>
+
+#include "tests/support/caller.hpp"
+
+namespace caller {
+namespace {
+
+using Labels = std::vector<int>;
+
+enum class Kind { real, integer, text, row, property, value, pointer };
+
+struct Family {
+  std::string name;
+  Kind kind;
+  std::string element;  // its class, or for a row its family
+  std::string spelling;
+};
+
+void PrintTo(const Family& family, std::ostream* stream) {
+  *stream << family.name;
+}
+
+Family by_value(const std::string& prefix, const std::string& type) {
+  return {prefix + "_vector", Kind::value, type, "Vantrel::VDB::" + type};
+}
+
+Family by_pointer(const std::string& prefix, const std::string& type) {
+  return {prefix + "_pt_vector", Kind::pointer, type,
+          "std::shared_ptr< Vantrel::VDB::" + type + " >"};
+}
+
+const Family kFamilies[] = {
+    {"double_vector", Kind::real, "", "double"},
+    {"long_vector", Kind::integer, "", "long"},
+    {"string_vector", Kind::text, "", "std::string"},
+    {"string_vector_vector", Kind::row, "string_vector", "std::vector< std::string >"},
+    {"property_vector", Kind::property, "Property", "Vantrel::VDB::Property"},
+    by_value("grade", "Grade"),
+    by_value("hardware", "Hardware"),
+    by_value("material", "Material"),
+    by_value("process", "Process"),
+    by_value("test", "Test"),
+    by_value("vantrel_model", "VantrelModel"),
+    by_pointer("grade", "Grade"),
+    by_pointer("hardware", "Hardware"),
+    by_pointer("material", "Material"),
+    by_pointer("process", "Process"),
+    by_pointer("specimen_geometry", "SpecimenGeometry"),
+    by_pointer("standard_test", "StandardTest"),
+    by_pointer("test", "Test"),
+    by_pointer("vantrel_model", "VantrelModel"),
+};
+
+class Vector : public ExportTest, public testing::WithParamInterface<Family> {
+ protected:
+  const Family& family = GetParam();
+
+  template <class R = void, class... Args>
+  R member(const std::string& name, const Args&... args) {
+    return invoke<R>(family.name + "_" + name, args...);
+  }
+
+  /// Hands `use` the element of that label, as it crosses the boundary.
+  template <class Use>
+  auto with_element(int label, Use use) {
+    const std::string name = std::to_string(label) + ", too long for a short string";
+    if (family.kind == Kind::real) return use(static_cast<double>(label));
+    if (family.kind == Kind::integer) return use(label);
+    if (family.kind == Kind::text) return use(name);
+    if (family.kind != Kind::row) return use(create(family.element, name));
+    const Owner row = container("string_vector");
+    invoke("string_vector_Add", row, name);
+    return use(row);
+  }
+
+  void put(const std::string& name, const Owner& vector, int index, int label) {
+    with_element(label, [&](const auto& element) { member(name, vector, index, element); });
+  }
+
+  Owner repeat(int label, int count) {
+    return {family.name, with_element(label, [&](const auto& element) {
+              return member<Handle>("Repeat", element, count);
+            })};
+  }
+
+  Owner make(const Labels& labels) {
+    Owner vector = container(family.name);
+    for (const int label : labels) {
+      with_element(label, [&](const auto& element) { member("Add", vector, element); });
+    }
+    return vector;
+  }
+
+  /// The label that `getter` finds; 0 for the failure value.
+  int get(const std::string& getter, const Owner& vector, int index) {
+    if (family.kind == Kind::real) return static_cast<int>(member<double>(getter, vector, index));
+    if (family.kind == Kind::integer) return member<int>(getter, vector, index);
+    const auto element = member<Handle>(getter, vector, index);
+    if (!element) return 0;
+    if (family.kind == Kind::text) return std::stoi(text_of(element));
+    const bool is_address =
+        getter == "getitem" && (family.kind == Kind::row || family.kind == Kind::property);
+    const Owner freed(family.element, is_address ? nullptr : element);
+    return std::stoi(family.kind == Kind::row ? texts_in(element).at(0)
+                                              : text(family.element + "_name", element));
+  }
+
+  Labels labels(const Owner& vector, const std::string& getter = "getitem") {
+    Labels found;
+    for (int i = 0; i < member<int>("size", vector); ++i) found.push_back(get(getter, vector, i));
+    return found;
+  }
+};
+
+TEST_P(Vector, IsFilledEditedAndRead) {
+  const Owner vector = make({1, 2});
+  put("Insert", vector, 0, 3);
+  put("Insert", vector, 3, 4);
+  put("setitem", vector, 1, 5);
+  EXPECT_EQ(labels(vector), (Labels{3, 5, 2, 4}));
+
+  member("AddRange", vector, make({6, 7}));
+  member("InsertRange", vector, 1, make({8, 9}));
+  member("SetRange", vector, 6, make({1, 3}));
+  EXPECT_EQ(labels(vector, "getitemcopy"), (Labels{3, 8, 9, 5, 2, 4, 1, 3}));
+
+  member("RemoveAt", vector, 0);
+  member("RemoveRange", vector, 1, 2);
+  EXPECT_EQ(labels(vector), (Labels{8, 2, 4, 1, 3}));
+
+  member("Reverse__SWIG_0", vector);
+  member("Reverse__SWIG_1", vector, 1, 2);
+  EXPECT_EQ(labels(vector), (Labels{3, 4, 1, 2, 8}));
+}
+
+TEST_P(Vector, NewVectorsAreIndependentAndHaveExactlyTheCapacityAskedFor) {
+  const Owner source = make({1, 2, 3});
+  member("reserve", source, 10U);
+  member("reserve", source, 4U);
+  const Owner copy = own(family.name, "new_" + family.name + "__SWIG_1", source);
+  const Owner slice(family.name, member<Handle>("GetRange", source, 1, 2));
+  member("Clear", source);
+
+  const auto expect = [&](const Owner& vector, const Labels& content, Unsigned capacity) {
+    EXPECT_EQ(labels(vector), content);
+    EXPECT_EQ(member<Unsigned>("capacity", vector), capacity);
+  };
+  expect(source, {}, 10);
+  expect(copy, {1, 2, 3}, 3);
+  expect(slice, {2, 3}, 2);
+  expect(Owner(family.name, member<Handle>("GetRange", copy, 3, 0)), {}, 0);
+  expect(repeat(7, 3), {7, 7, 7}, 3);
+  expect(repeat(7, 0), {}, 0);
+  expect(make({}), {}, 0);
+  expect(own(family.name, "new_" + family.name + "__SWIG_2", 5), {}, 5);
+}
+
+TEST_P(Vector, TakesItselfAsTheSourceOfARange) {
+  for (const Unsigned capacity : {0U, 32U}) {  // with and without growing
+    const Owner vector = make({1, 2, 3});
+    member("reserve", vector, capacity);
+    member("InsertRange", vector, 1, vector);
+    EXPECT_EQ(labels(vector), (Labels{1, 1, 2, 3, 2, 3}));
+    member("AddRange", vector, vector);
+    member("SetRange", vector, 0, vector);
+    EXPECT_EQ(labels(vector), (Labels{1, 1, 2, 3, 2, 3, 1, 1, 2, 3, 2, 3}));
+  }
+}
+
+TEST_P(Vector, RefusesABadPositionAndStaysAsItWas) {
+  const Owner vector = make({1, 2, 3});
+  const Owner pair = make({8, 9});
+  const std::string index = bad_parameter("index");
+
+  for (const int position : {-1, 3, INT_MIN}) {
+    EXPECT_EQ(get("getitem", vector, position), 0);
+    EXPECT_EQ(get("getitemcopy", vector, position), 0);
+    put("setitem", vector, position, 9);
+    member("RemoveAt", vector, position);
+    EXPECT_EQ(raised(), index + index + index + index) << position;
+  }
+  for (const int position : {-1, 4, INT_MAX}) {
+    put("Insert", vector, position, 9);
+    member("InsertRange", vector, position, pair);
+    member("SetRange", vector, position, make({}));
+    EXPECT_EQ(raised(), index + index + index) << position;
+  }
+  member("SetRange", vector, 2, pair);
+  EXPECT_EQ(raised(), index);
+  EXPECT_EQ(labels(vector), (Labels{1, 2, 3}));
+}
+
+TEST_P(Vector, ChecksIndexThenCountThenRange) {
+  const Owner vector = make({1, 2, 3});
+  const std::string invalid = "Argument(invalid range, )";
+  const std::tuple<int, int, std::string> cases[] = {
+      {-1, -1, bad_parameter("index")},
+      {4, -1, bad_parameter("count")},
+      {4, 0, invalid},
+      {0, 4, invalid},
+      {1, INT_MAX, invalid},
+  };
+  for (const auto& [index, count, report] : cases) {
+    EXPECT_EQ(member<Handle>("GetRange", vector, index, count), nullptr);
+    member("RemoveRange", vector, index, count);
+    member("Reverse__SWIG_1", vector, index, count);
+    EXPECT_EQ(raised(), report + report + report) << index << ", " << count;
+  }
+  member("RemoveRange", vector, 1, 0);
+  member("Reverse__SWIG_1", vector, 3, 0);
+  member("SetRange", vector, 3, make({}));
+  EXPECT_EQ(labels(vector), (Labels{1, 2, 3}));
+
+  EXPECT_EQ(repeat(1, -1).get(), nullptr);
+  EXPECT_EQ(raised(), bad_parameter("count"));
+  EXPECT_EQ(invoke<Handle>("new_" + family.name + "__SWIG_2", -1), nullptr);
+  EXPECT_EQ(raised(), bad_parameter("capacity"));
+}
+
+TEST_P(Vector, ReportsANullSourceBeforeANullVectorOrABadIndex) {
+  const std::string null =
+      null_argument("std::vector< " + family.spelling + " > const & type is null");
+  EXPECT_EQ(invoke<Handle>("new_" + family.name + "__SWIG_1", nullptr), nullptr);
+  member("AddRange", nullptr, nullptr);
+  member("InsertRange", make({}), -1, nullptr);
+  member("SetRange", make({}), -1, nullptr);
+  EXPECT_EQ(raised(), null + null + null + null);
+
+  member("InsertRange", nullptr, -1, make({}));
+  EXPECT_EQ(raised(), null_argument("null object"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, Vector, testing::ValuesIn(kFamilies), testing::PrintToStringParamName());
+
+std::vector<Family> families_of(std::initializer_list<Kind> kinds) {
+  std::vector<Family> found;
+  for (const Family& family : kFamilies) {
+    if (std::ranges::count(kinds, family.kind) != 0) found.push_back(family);
+  }
+  return found;
+}
+
+using SearchableVector = Vector;
+
+TEST_P(SearchableVector, FindsTheFirstOrLastAndRemovesOnlyTheFirst) {
+  const Owner vector = make({1, 2, 1, 3});
+  const auto search = [&](int label) {
+    Labels answers;
+    for (const char* name : {"Contains", "IndexOf", "LastIndexOf", "Remove"}) {
+      answers.push_back(with_element(
+          label, [&](const auto& element) { return member<int>(name, vector, element); }));
+    }
+    return answers;
+  };
+  EXPECT_EQ(search(4), (Labels{0, -1, -1, 0}));
+  EXPECT_EQ(search(1), (Labels{1, 0, 2, 1}));
+  EXPECT_EQ(labels(vector), (Labels{2, 1, 3}));
+
+  EXPECT_EQ(with_element(
+                1, [&](const auto& element) { return member<int>("IndexOf", nullptr, element); }),
+            0);
+  EXPECT_EQ(raised(), null_argument("null object"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, SearchableVector,
+                         testing::ValuesIn(families_of({Kind::real, Kind::integer, Kind::text})),
+                         testing::PrintToStringParamName());
+
+using VectorOfCopies = Vector;
+
+TEST_P(VectorOfCopies, ReportsAMissingElementBeforeABadIndex) {
+  const Owner vector = make({1});
+  const bool shared = family.kind == Kind::value;
+  const std::string null = null_argument(
+      family.kind == Kind::text
+          ? "null string"
+          : family.spelling + (shared ? " const & reference is null" : " const & type is null"));
+  std::shared_ptr<void> empty_cell;
+  for (const Handle missing : {Handle{}, shared ? Handle{&empty_cell} : Handle{}}) {
+    member("Add", vector, missing);
+    member("Insert", vector, -1, missing);
+    member("setitem", vector, -1, missing);
+    EXPECT_EQ(member<Handle>("Repeat", missing, -1), nullptr);
+    EXPECT_EQ(raised(), null + null + null + null);
+  }
+  EXPECT_EQ(labels(vector), Labels{1});
+}
+
+INSTANTIATE_TEST_SUITE_P(, VectorOfCopies,
+                         testing::ValuesIn(families_of({Kind::text, Kind::row, Kind::property,
+                                                        Kind::value})),
+                         testing::PrintToStringParamName());
+
+using VectorWithViews = Vector;
+
+TEST_P(VectorWithViews, TakesAViewOfItsOwnElementEvenWhenItGrows) {
+  for (const std::string name : {"Add", "Insert"}) {
+    const Owner vector = own(family.name, "new_" + family.name + "__SWIG_1", make({1, 2}));  // full
+    const auto view = member<Handle>("getitem", vector, 1);
+    const Owner freed(family.element, family.kind == Kind::value ? view : nullptr);
+    member("setitem", vector, 1, view);
+    if (name == "Add") {
+      member(name, vector, view);
+      EXPECT_EQ(labels(vector), (Labels{1, 2, 2}));
+    } else {
+      member(name, vector, 0, view);
+      EXPECT_EQ(labels(vector), (Labels{2, 1, 2}));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VectorWithViews,
+                         testing::ValuesIn(families_of({Kind::row, Kind::property, Kind::value})),
+                         testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace caller
