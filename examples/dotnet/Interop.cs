@@ -1,0 +1,242 @@
+// Platform invoke for the few exports that the demo uses. Each class follows one pattern: a
+// SafeHandle that frees through its delete_ export, and a Check after every call.
+using System;
+using System.Runtime.InteropServices;
+using static System.Runtime.InteropServices.UnmanagedType;
+
+namespace Vdb
+{
+    /// <summary>A handle that this process owns, and the callbacks that every call relies on.</summary>
+    public abstract class Handle : SafeHandle
+    {
+        protected const string Library = "vdbSwig";
+
+        delegate void OnError(IntPtr message);
+        delegate void OnArgumentError(IntPtr message, IntPtr parameter);
+        delegate IntPtr OnText(IntPtr text);
+
+        // A callback must not throw into native code. It leaves the exception for Check.
+        [ThreadStatic] static Exception pending;
+
+        // Static, so that the delegates live as long as native code may call them.
+        static readonly OnError[] errors =
+        {
+            m => pending = new ApplicationException(Decode(m)),
+            m => pending = new ArithmeticException(Decode(m)),
+            m => pending = new DivideByZeroException(Decode(m)),
+            m => pending = new IndexOutOfRangeException(Decode(m)),
+            m => pending = new InvalidCastException(Decode(m)),
+            m => pending = new InvalidOperationException(Decode(m)),
+            m => pending = new System.IO.IOException(Decode(m)),
+            m => pending = new NullReferenceException(Decode(m)),
+            m => pending = new OutOfMemoryException(Decode(m)),
+            m => pending = new OverflowException(Decode(m)),
+            m => pending = new SystemException(Decode(m)),
+        };
+        static readonly OnArgumentError[] argumentErrors =
+        {
+            (m, p) => pending = new ArgumentException(Decode(m), Decode(p)),
+            (m, p) => pending = new ArgumentNullException(Decode(p), Decode(m)),
+            (m, p) => pending = new ArgumentOutOfRangeException(Decode(p), Decode(m)),
+        };
+        static readonly OnText onText = text => GCHandle.ToIntPtr(GCHandle.Alloc(Decode(text)));
+
+        /// <summary>Call this once, before anything else.</summary>
+        public static void RegisterCallbacks()
+        {
+            var e = errors;
+            SWIGRegisterExceptionCallbacks_vdbSwig(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10]);
+            SWIGRegisterExceptionArgumentCallbacks_vdbSwig(argumentErrors[0], argumentErrors[1], argumentErrors[2]);
+            SWIGRegisterStringCallback_vdbSwig(onText);
+        }
+
+        protected Handle() : base(IntPtr.Zero, true) { }
+        public override bool IsInvalid => handle == IntPtr.Zero;
+        protected abstract void Delete(IntPtr self);
+
+        protected override bool ReleaseHandle()
+        {
+            Delete(handle);
+            return true;
+        }
+
+        /// <summary>Throws the exception that the last call on this thread left, if any.</summary>
+        protected static void Check()
+        {
+            Exception error = pending;
+            pending = null;
+            if (error != null) throw error;
+        }
+
+        protected static T Check<T>(T result)
+        {
+            Check();
+            return result;
+        }
+
+        /// <summary>The string that the text callback made for an export's result.</summary>
+        protected static string Text(IntPtr result)
+        {
+            GCHandle text = GCHandle.FromIntPtr(Check(result));
+            try { return (string)text.Target; } finally { text.Free(); }
+        }
+
+        static string Decode(IntPtr text) => text == IntPtr.Zero ? null : Marshal.PtrToStringUTF8(text);
+
+        [DllImport(Library)] static extern void SWIGRegisterExceptionCallbacks_vdbSwig(
+            OnError application, OnError arithmetic, OnError divideByZero, OnError indexOutOfRange,
+            OnError invalidCast, OnError invalidOperation, OnError io, OnError nullReference,
+            OnError outOfMemory, OnError overflow, OnError system);
+        [DllImport(Library)] static extern void SWIGRegisterExceptionArgumentCallbacks_vdbSwig(
+            OnArgumentError argument, OnArgumentError argumentNull, OnArgumentError argumentOutOfRange);
+        [DllImport(Library)] static extern void SWIGRegisterStringCallback_vdbSwig(OnText callback);
+    }
+
+    public sealed class Server : Handle
+    {
+        public static Server Create(string directory, string port) => Check(CSharp_VDB_new_PSserver__SWIG_0(directory, port));
+        public bool IsRunning => Check(CSharp_VDB_PSserver_isALocalServerRunning(this));
+        public void Start(string password) => Require(CSharp_VDB_PSserver_startLocalServer__SWIG_0(this, password));
+        public void Stop() => Require(CSharp_VDB_PSserver_stopLocalServer__SWIG_1(this));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_PSserver(self);
+
+        void Require(int status)
+        {
+            if (Check(status) != 0) throw new InvalidOperationException(Text(CSharp_VDB_PSserver_error(this)));
+        }
+
+        [DllImport(Library)] static extern Server CSharp_VDB_new_PSserver__SWIG_0([MarshalAs(LPUTF8Str)] string directory, [MarshalAs(LPUTF8Str)] string port);
+        [DllImport(Library)] static extern bool CSharp_VDB_PSserver_isALocalServerRunning(Server self);
+        [DllImport(Library)] static extern int CSharp_VDB_PSserver_startLocalServer__SWIG_0(Server self, [MarshalAs(LPUTF8Str)] string password);
+        [DllImport(Library)] static extern int CSharp_VDB_PSserver_stopLocalServer__SWIG_1(Server self);
+        [DllImport(Library)] static extern IntPtr CSharp_VDB_PSserver_error(Server self);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_PSserver(IntPtr self);
+    }
+
+    /// <summary>A TQDB. Its upcast to PSQL is the same address, so the PSQL exports take it as it is.</summary>
+    public sealed class Database : Handle
+    {
+        public static Database Create() => Check(CSharp_VDB_new_TQDB());
+        public int ServerVersion => Check(CSharp_VDB_PSQL_getPostgresSQLVersion(this));
+        public int Insert(Grade grade) => Check(CSharp_VDB_TQDB_insertGrade(this, grade));
+        public GradeList SelectAllGrades() => Check(CSharp_VDB_TQDB_selectAllGrades__SWIG_1(this));
+        public void Connect(string database, string user, string password, string host, string port) =>
+            Text(CSharp_VDB_PSQL_connectToDatabase__SWIG_2(this, database, user, password, host, port));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_TQDB(self);
+
+        [DllImport(Library)] static extern Database CSharp_VDB_new_TQDB();
+        [DllImport(Library)] static extern int CSharp_VDB_PSQL_getPostgresSQLVersion(Database self);
+        [DllImport(Library)] static extern int CSharp_VDB_TQDB_insertGrade(Database self, Grade grade);
+        [DllImport(Library)] static extern GradeList CSharp_VDB_TQDB_selectAllGrades__SWIG_1(Database self);
+        [DllImport(Library)] static extern IntPtr CSharp_VDB_PSQL_connectToDatabase__SWIG_2(
+            Database self, [MarshalAs(LPUTF8Str)] string database, [MarshalAs(LPUTF8Str)] string user,
+            [MarshalAs(LPUTF8Str)] string password, [MarshalAs(LPUTF8Str)] string host, [MarshalAs(LPUTF8Str)] string port);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_TQDB(IntPtr self);
+    }
+
+    public sealed class Grade : Handle
+    {
+        public static Grade Create(string name) => Check(CSharp_VDB_new_Grade(name));
+        public string Name => Text(CSharp_VDB_Grade_name(this));
+        public Supplier GetSupplier() => Check(CSharp_VDB_Grade_supplier(this));
+        public MaterialList GetMaterials() => Check(CSharp_VDB_Grade_associatedMaterials(this));
+        public PropertySet GetProperties() => Check(CSharp_VDB_Grade_SWIGSmartPtrUpcast(this));
+        public void Link(Supplier supplier) { CSharp_VDB_Grade_associatedSupplier__SWIG_0(this, supplier); Check(); }
+        public void Link(Material material, double share) { CSharp_VDB_Grade_associatedMaterial__SWIG_0(this, material, share); Check(); }
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_Grade(self);
+
+        public double Share(int material)
+        {
+            // A member view is a bare address: never freed, and valid only while its owner lives.
+            IntPtr view = CSharp_VDB_Grade_inclusion_proportions_get(this);
+            double share = CSharp_VDB_double_vector_getitem(view, material);
+            GC.KeepAlive(this);
+            return Check(share);
+        }
+
+        [DllImport(Library)] static extern Grade CSharp_VDB_new_Grade([MarshalAs(LPUTF8Str)] string name);
+        [DllImport(Library)] static extern IntPtr CSharp_VDB_Grade_name(Grade self);
+        [DllImport(Library)] static extern Supplier CSharp_VDB_Grade_supplier(Grade self);
+        [DllImport(Library)] static extern MaterialList CSharp_VDB_Grade_associatedMaterials(Grade self);
+        [DllImport(Library)] static extern PropertySet CSharp_VDB_Grade_SWIGSmartPtrUpcast(Grade self);
+        [DllImport(Library)] static extern void CSharp_VDB_Grade_associatedSupplier__SWIG_0(Grade self, Supplier supplier);
+        [DllImport(Library)] static extern void CSharp_VDB_Grade_associatedMaterial__SWIG_0(Grade self, Material material, double share);
+        [DllImport(Library)] static extern IntPtr CSharp_VDB_Grade_inclusion_proportions_get(Grade self);
+        [DllImport(Library)] static extern double CSharp_VDB_double_vector_getitem(IntPtr self, int index);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_Grade(IntPtr self);
+    }
+
+    public sealed class Supplier : Handle
+    {
+        public static Supplier Create(string name) => Check(CSharp_VDB_new_Supplier(name));
+        public string Name => Text(CSharp_VDB_Supplier_name(this));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_Supplier(self);
+
+        [DllImport(Library)] static extern Supplier CSharp_VDB_new_Supplier([MarshalAs(LPUTF8Str)] string name);
+        [DllImport(Library)] static extern IntPtr CSharp_VDB_Supplier_name(Supplier self);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_Supplier(IntPtr self);
+    }
+
+    public sealed class Material : Handle
+    {
+        public static Material Create(string name) => Check(CSharp_VDB_new_Material(name));
+        public string Name => Text(CSharp_VDB_Material_name(this));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_Material(self);
+
+        [DllImport(Library)] static extern Material CSharp_VDB_new_Material([MarshalAs(LPUTF8Str)] string name);
+        [DllImport(Library)] static extern IntPtr CSharp_VDB_Material_name(Material self);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_Material(IntPtr self);
+    }
+
+    public sealed class PropertySet : Handle
+    {
+        public Property Get(string section, string name) => Check(CSharp_VDB_MultiPropertySet_getProperty(this, section, name));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_MultiPropertySet(self);
+
+        public void Insert(string section, string name, double value, string unit)
+        {
+            CSharp_VDB_MultiPropertySet_insertRealProperty__SWIG_0(this, section, name, value, unit);
+            Check();
+        }
+
+        [DllImport(Library)] static extern Property CSharp_VDB_MultiPropertySet_getProperty(
+            PropertySet self, [MarshalAs(LPUTF8Str)] string section, [MarshalAs(LPUTF8Str)] string name);
+        [DllImport(Library)] static extern void CSharp_VDB_MultiPropertySet_insertRealProperty__SWIG_0(
+            PropertySet self, [MarshalAs(LPUTF8Str)] string section, [MarshalAs(LPUTF8Str)] string name,
+            double value, [MarshalAs(LPUTF8Str)] string unit);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_MultiPropertySet(IntPtr self);
+    }
+
+    public sealed class Property : Handle
+    {
+        public double Real => Check(CSharp_VDB_Property_real__SWIG_2(this));
+        public string Unit => Text(CSharp_VDB_Property_unit(this));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_Property(self);
+
+        [DllImport(Library)] static extern double CSharp_VDB_Property_real__SWIG_2(Property self);
+        [DllImport(Library)] static extern IntPtr CSharp_VDB_Property_unit(Property self);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_Property(IntPtr self);
+    }
+
+    public sealed class GradeList : Handle
+    {
+        public uint Count => Check(CSharp_VDB_grade_pt_vector_size(this));
+        public Grade Get(int index) => Check(CSharp_VDB_grade_pt_vector_getitem(this, index));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_grade_pt_vector(self);
+
+        [DllImport(Library)] static extern uint CSharp_VDB_grade_pt_vector_size(GradeList self);
+        [DllImport(Library)] static extern Grade CSharp_VDB_grade_pt_vector_getitem(GradeList self, int index);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_grade_pt_vector(IntPtr self);
+    }
+
+    public sealed class MaterialList : Handle
+    {
+        public uint Count => Check(CSharp_VDB_material_pt_vector_size(this));
+        public Material Get(int index) => Check(CSharp_VDB_material_pt_vector_getitem(this, index));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_material_pt_vector(self);
+
+        [DllImport(Library)] static extern uint CSharp_VDB_material_pt_vector_size(MaterialList self);
+        [DllImport(Library)] static extern Material CSharp_VDB_material_pt_vector_getitem(MaterialList self, int index);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_material_pt_vector(IntPtr self);
+    }
+}

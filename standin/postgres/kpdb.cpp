@@ -1,0 +1,63 @@
+#include "vdb/kpdb.hpp"
+
+#include <optional>
+
+#include "standin/model/links.hpp"
+#include "standin/postgres/store.hpp"
+
+namespace Vantrel::VDB {
+namespace {
+
+std::vector<Record> stored(const Store& store, const std::shared_ptr<const Hardware>& hardware) {
+  return store.named(kKind<Hardware>, links::require(hardware, "hardware").name());
+}
+
+/// Unlinks the grade of that name, or all of them.
+bool unlinkGrades(const Store& store, const std::shared_ptr<const Hardware>& hardware,
+                  const std::optional<std::string>& name) {
+  const std::vector<Record> owners = stored(store, hardware);
+  if (owners.empty()) return false;
+  std::vector<Record> grades = owners.front().linked(kKind<Grade>);
+  if (name) std::erase_if(grades, [&](const Record& grade) { return grade.name != name; });
+  store.unlink(owners.front().id, grades);
+  return !grades.empty();
+}
+
+}  // namespace
+
+KPDB::KPDB() = default;
+KPDB::~KPDB() = default;
+
+long_t KPDB::insertHardware(std::shared_ptr<const Hardware> hardware) {
+  return Store(*this).insert(toRecord(links::require(hardware, "hardware")));
+}
+
+std::shared_ptr<Hardware> KPDB::selectHardware(const std::string& name) {
+  return Builder().buildFirst<Hardware>(Store(*this).named(kKind<Hardware>, name));
+}
+
+std::vector<std::shared_ptr<Hardware>> KPDB::selectAllHardwares() {
+  return Builder().buildAll<Hardware>(Store(*this).all(kKind<Hardware>));
+}
+
+bool KPDB::deleteHardware(std::shared_ptr<const Hardware> hardware) {
+  const Store store(*this);
+  const std::vector<Record> found = stored(store, hardware);
+  store.remove(found);
+  return !found.empty();
+}
+
+void KPDB::deleteAllHardwares() {
+  Store(*this).removeAll(kKind<Hardware>);
+}
+
+bool KPDB::deleteHardwareGradeAssociation(std::shared_ptr<const Hardware> hardware,
+                                          const std::string& grade) {
+  return unlinkGrades(Store(*this), hardware, grade);
+}
+
+bool KPDB::deleteAllHardwareGradeAssociations(std::shared_ptr<const Hardware> hardware) {
+  return unlinkGrades(Store(*this), hardware, std::nullopt);
+}
+
+}  // namespace Vantrel::VDB

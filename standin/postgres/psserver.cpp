@@ -1,0 +1,154 @@
+#include "vdb/psserver.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "standin/postgres/data_directory.hpp"
+#include "standin/postgres/store.hpp"
+
+namespace Vantrel::VDB {
+namespace {
+
+constexpr char kLoopback[] = "127.0.0.1";
+
+/// The number that the whole text spells, if any.
+std::optional<unsigned> toNumber(std::string_view text) {
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
+  return error == std::errc() && end == text.end() ? std::optional(number) : std::nullopt;
+}
+
+std::vector<unsigned> toVersion(const std::string& text) {
+  std::vector<unsigned> numbers;
+  for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+    end = text.find('.', start);
+    const auto number = toNumber(text.substr(start, end - start));
+    if (!number) throw VDBexception("'" + text + "' is not a version");
+    numbers.push_back(*number);
+  }
+  while (!numbers.empty() && numbers.back() == 0) numbers.pop_back();  // 1.2.0 is 1.2
+  return numbers;
+}
+
+/// Does `work` and gives 0, or gives -1 and the reason.
+int attempt(const PSserver& server, std::string& error, const std::function<void()>& work) {
+  error.clear();
+  try {
+    if (!server.isWellDefined()) throw VDBexception("the server needs a data directory and a port");
+    work();
+    return 0;
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return -1;
+  }
+}
+
+}  // namespace
+
+PSserver::PSserver(const std::string& directory, const std::string& port)
+    : port_(port), host_(kLoopback) {
+  // The server's lock file names the directory on one line.
+  const bool hasDirectory =
+      !directory.empty() && directory.find_first_of("\n\r") == std::string::npos;
+  const unsigned number = toNumber(port).value_or(0);
+  wellDefined_ = hasDirectory && number >= 1 && number <= 65535;
+  if (!wellDefined_) return;
+  directory_ = std::filesystem::absolute(directory).string();
+  port_ = std::to_string(number);
+}
+
+PSserver::~PSserver() = default;
+
+std::string PSserver::error() const {
+  return error_;
+}
+std::string PSserver::usedPortNumber() const {
+  return port_;
+}
+
+int PSserver::startLocalServer(const std::string& password) {
+  return attempt(*this, error_, [&] {
+    const DataDirectory directory(directory_);
+    directory.start(port_);
+    host_ = kLoopback;
+    if (password.empty()) return;
+    try {
+      const sql::Connection admin = directory.connect();
+      sql::run(admin.get(), "ALTER ROLE CURRENT_USER PASSWORD " +
+                                sql::quoteVerifier(admin.get(), kSuperuser, password));
+    } catch (...) {
+      directory.stop("fast");  // rather than run on with a password that was not asked for
+      throw;
+    }
+  });
+}
+
+int PSserver::stopLocalServer(const std::string& /*unused*/) {
+  return attempt(*this, error_, [&] { DataDirectory(directory_).stop("fast"); });
+}
+
+int PSserver::killLocalServer(const std::string& /*unused*/) {
+  return attempt(*this, error_, [&] { DataDirectory(directory_).stop("immediate"); });
+}
+
+int PSserver::startRemoteServer(const std::string& host) {
+  return attempt(*this, error_, [&] {
+    if (host.empty() || !sql::answers(host, port_))
+      throw VDBexception("no server answers at '" + host + "', port " + port_);
+    host_ = host;
+  });
+}
+
+bool PSserver::isALocalServerRunning() const {
+  return wellDefined_ && DataDirectory(directory_).isRunning();
+}
+
+bool PSserver::isServerRunning() const {
+  return wellDefined_ && sql::answers(host_, port_);
+}
+
+int PSserver::numberOfConnections(const std::string& database) {
+  int count = -1;
+  attempt(*this, error_, [&] {
+    count = std::stoi(
+        sql::run(DataDirectory(directory_).connect().get(),
+                 "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' "
+                 "AND pid <> pg_backend_pid() AND ($1 = '' OR datname = $1)",
+                 {database})[0][0]);
+  });
+  return count;
+}
+
+int PSserver::restoreSchemaTQDB() {
+  return attempt(*this, error_, [&] {
+    Store(DataDirectory(directory_).connect().get(), kDefaultSchema).createMissingTables();
+  });
+}
+
+std::vector<std::string> PSserver::execToVector(const char* sql, int& rows) const {
+  std::vector<std::string> column;
+  const int status = attempt(*this, error_, [&] {
+    if (!sql) throw VDBexception("no statement was given");
+    for (const auto& row : sql::run(DataDirectory(directory_).connect().get(), sql)) {
+      column.push_back(row.empty() ? "" : row.front());
+    }
+  });
+  if (status != 0) throw VDBexception(error_);
+  rows = static_cast<int>(column.size());
+  return column;
+}
+
+std::string getServerPort(const std::string& directory) {
+  if (directory.empty()) throw VDBexception("no data directory was given");
+  return DataDirectory(std::filesystem::absolute(directory)).port();
+}
+
+int compareVersionNumber(const std::string& first, const std::string& second) {
+  const auto order = toVersion(first) <=> toVersion(second);
+  return (order > 0) - (order < 0);
+}
+
+}  // namespace Vantrel::VDB

@@ -1,0 +1,248 @@
+#include "standin/postgres/store.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace Vantrel::VDB {
+namespace {
+
+using nlohmann::json;
+using std::to_string;
+
+// A link holds its target back from deletion, so that a sweep cannot take an object from under a
+// transaction that has just linked to it. The comment on `objects` is the version of the tables.
+constexpr char kTables[] = R"(
+  CREATE TABLE IF NOT EXISTS @objects (
+    id          integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    kind        text NOT NULL,
+    name        text NOT NULL,
+    properties  jsonb NOT NULL,
+    proportions jsonb NOT NULL,
+    by_name     boolean NOT NULL,  -- whether no other of its kind may have its name
+    kept        boolean NOT NULL); -- whether it stays when nothing links to it
+  CREATE INDEX IF NOT EXISTS objects_name ON @objects (kind, name);
+  CREATE UNIQUE INDEX IF NOT EXISTS objects_by_name ON @objects (kind, name) WHERE by_name;
+  CREATE TABLE IF NOT EXISTS @links (
+    owner    integer REFERENCES @objects ON DELETE CASCADE,
+    position bigint GENERATED ALWAYS AS IDENTITY,
+    target   integer NOT NULL REFERENCES @objects,
+    PRIMARY KEY (owner, position));
+  CREATE INDEX IF NOT EXISTS links_target ON @links (target);
+  CREATE TABLE IF NOT EXISTS @property_sets (
+    id         integer,
+    label      text,
+    properties jsonb NOT NULL,
+    PRIMARY KEY (id, label));
+  COMMENT ON TABLE @objects IS )";
+
+bool isKnownByName(const std::string& kind) {
+  return kind == kKind<Grade> || kind == kKind<Hardware> || kind == kKind<StandardTest> ||
+         kind == kKind<SpecimenGeometry>;
+}
+
+/// Whether equal objects of this kind are one stored object, whoever links to them.
+bool isShared(const std::string& kind) {
+  return isKnownByName(kind) || kind == kKind<Supplier> || kind == kKind<Material>;
+}
+
+/// Whether an owner has at most one link to this kind.
+bool isSingle(const std::string& kind) {
+  return kind == kKind<Microstructure> || kind == kKind<SpecimenGeometry>;
+}
+
+/// The identifiers, as a parameter of the type `integer[]`.
+std::string idsOf(const std::vector<Record>& records) {
+  std::string ids;
+  for (const Record& record : records) ids += (ids.empty() ? "" : ",") + to_string(record.id);
+  return "{" + ids + "}";
+}
+
+using RowsById = std::map<long_t, const std::vector<std::string>*>;
+enum Column { kId, kKindName, kName, kProperties, kProportions, kTargets, kIsRoot };
+
+Record assemble(const RowsById& rows, long_t id, int depth) {
+  // From hardware down to a specimen geometry there are four links.
+  if (depth > 4) throw VDBexception("the stored links form a cycle");
+  const std::vector<std::string>& row = *rows.at(id);
+  Record record{id, row[kKindName], row[kName], json::parse(row[kProperties]),
+                json::parse(row[kProportions])};
+  if (!row[kTargets].empty()) {
+    for (const json& target : json::parse(row[kTargets])) {
+      record.links.push_back(assemble(rows, target.get<long_t>(), depth + 1));
+    }
+  }
+  std::ranges::stable_sort(record.links, {}, &Record::kind);
+  return record;
+}
+
+}  // namespace
+
+Store::Store(PGconn* connection, const std::string& schema)
+    : connection_(connection), schema_(schema) {}
+Store::Store(const PSQL& database, const std::string& schema)
+    : Store(connectionOf(database), schema) {}
+Store::Store(const PSQL& database) : Store(database, database.schema_) {}
+
+PGconn* Store::connectionOf(const PSQL& database) {
+  if (!database.connection_) throw VDBexception("not connected to a database");
+  return database.connection_;
+}
+
+sql::Rows Store::run(const std::string& statement, const sql::Params& params) const {
+  const std::string prefix = sql::quoteIdentifier(connection_, schema_) + ".";
+  std::string qualified;
+  for (const char c : statement) qualified += c == '@' ? prefix : std::string(1, c);
+  return sql::run(connection_, qualified, params);
+}
+
+void Store::atomically(const std::function<void()>& work) const {
+  const bool nested = PQtransactionStatus(connection_) != PQTRANS_IDLE;
+  run(nested ? "SAVEPOINT vdb" : "BEGIN");
+  try {
+    work();
+  } catch (...) {
+    // If this fails too, the connection is lost and the server has rolled back.
+    PQclear(PQexec(connection_, nested ? "ROLLBACK TO vdb; RELEASE vdb" : "ROLLBACK"));
+    throw;
+  }
+  run(nested ? "RELEASE vdb" : "COMMIT");
+}
+
+bool Store::hasSchema() const {
+  return !run("SELECT FROM pg_namespace WHERE nspname = $1", {schema_}).empty();
+}
+
+bool Store::hasTables() const {
+  return run("SELECT FROM pg_tables WHERE schemaname = $1 AND tablename IN ('objects', 'links', "
+             "'property_sets')",
+             {schema_})
+             .size() == 3;
+}
+
+void Store::createMissingTables() const {
+  if (hasTables()) return;
+  atomically([&] {
+    run("SELECT pg_advisory_xact_lock(hashtext($1))", {schema_});  // one creator at a time
+    if (!hasSchema())
+      sql::run(connection_, "CREATE SCHEMA " + sql::quoteIdentifier(connection_, schema_));
+    run(kTables + ("'" + to_string(kVersion) + "'"));
+  });
+}
+
+int Store::version() const {
+  const std::string comment =
+      run("SELECT obj_description((quote_ident($1) || '.objects')::regclass, 'pg_class')",
+          {schema_})[0][0];
+  return std::atoi(comment.c_str());
+}
+
+std::vector<Record> Store::all(const std::string& kind, bool links) const {
+  return load("kind = $1", {kind}, links);
+}
+
+std::vector<Record> Store::named(const std::string& kind, const std::string& name,
+                                 bool links) const {
+  return load("kind = $1 AND name = $2", {kind, name}, links);
+}
+
+std::vector<Record> Store::numbered(const std::string& kind, long_t id) const {
+  return load("kind = $1 AND id = $2", {kind, to_string(id)}, true);
+}
+
+Record Store::require(const std::string& kind, const std::string& name) const {
+  std::vector<Record> found = named(kind, name);
+  if (found.empty()) throw VDBexception("no " + kind + " '" + name + "' is stored");
+  return std::move(found.front());
+}
+
+std::vector<Record> Store::load(const std::string& condition, const sql::Params& params,
+                                bool links) const {
+  const std::string follow = links ? "true" : "false";
+  const sql::Rows rows =
+      run("WITH RECURSIVE reached(id) AS ("
+          "  SELECT id FROM @objects WHERE " +
+              condition + "  UNION SELECT target FROM @links JOIN reached ON owner = id WHERE " +
+              follow +
+              ") "
+              "SELECT id, kind, name, properties, proportions,"
+              "  (SELECT json_agg(target ORDER BY position) FROM @links WHERE owner = id AND " +
+              follow + "), " + condition + " FROM @objects JOIN reached USING (id) ORDER BY id",
+          params);
+
+  RowsById byId;
+  for (const auto& row : rows) byId[std::stoi(row[kId])] = &row;
+  std::vector<Record> records;
+  for (const auto& [id, row] : byId) {
+    if ((*row)[kIsRoot] == "t") records.push_back(assemble(byId, id, 0));
+  }
+  return records;
+}
+
+long_t Store::insert(const Record& record, const std::string& ownerKind, long_t owner) const {
+  long_t id = 0;
+  atomically([&] {
+    if (owner == 0) {
+      if (isKnownByName(record.kind) && !named(record.kind, record.name, false).empty()) {
+        throw VDBexception(record.kind + " '" + record.name + "' is already stored");
+      }
+      id = put(record, true);
+      return;
+    }
+    const std::vector<Record> owners = numbered(ownerKind, owner);
+    if (owners.empty())
+      throw VDBexception("no " + ownerKind + " has the identifier " + to_string(owner));
+    if (isSingle(record.kind)) unlink(owner, owners.front().linked(record.kind));
+    id = put(record, false);
+    link(owner, id);
+  });
+  return id;
+}
+
+long_t Store::put(const Record& record, bool onItsOwn) const {
+  const bool byName = isKnownByName(record.kind);
+  if (isShared(record.kind)) {
+    for (const Record& stored : named(record.kind, record.name)) {
+      if (stored == record) return stored.id;
+      if (byName) {
+        throw VDBexception(record.kind + " '" + record.name +
+                           "' is already stored with other content");
+      }
+    }
+  }
+  const long_t id = std::stoi(
+      run("INSERT INTO @objects (kind, name, properties, proportions, by_name, kept) "
+          "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+          {record.kind, record.name, toText(record.properties), toText(record.proportions),
+           to_string(byName), to_string(byName || onItsOwn)})[0][0]);
+  for (const Record& target : record.links) link(id, put(target, false));
+  return id;
+}
+
+void Store::link(long_t owner, long_t target) const {
+  run("INSERT INTO @links (owner, target) VALUES ($1, $2)", {to_string(owner), to_string(target)});
+}
+
+void Store::remove(const std::vector<Record>& records) const {
+  atomically([&] {
+    run("DELETE FROM @links WHERE target = ANY($1)", {idsOf(records)});
+    run("DELETE FROM @objects WHERE id = ANY($1)", {idsOf(records)});
+    sweep();
+  });
+}
+
+void Store::unlink(long_t owner, const std::vector<Record>& targets) const {
+  atomically([&] {
+    run("DELETE FROM @links WHERE owner = $1 AND target = ANY($2)",
+        {to_string(owner), idsOf(targets)});
+    sweep();
+  });
+}
+
+void Store::sweep() const {
+  constexpr char kOrphans[] =
+      "DELETE FROM @objects WHERE NOT kept AND NOT EXISTS (SELECT FROM @links WHERE target = id) "
+      "RETURNING id";
+  while (!run(kOrphans).empty()) continue;  // each round frees the next level down
+}
+
+}  // namespace Vantrel::VDB

@@ -1,0 +1,66 @@
+// The library's three tables in one schema: objects, the links between them, and loose property
+// sets. A `Store` is a short-lived view of a connection and keeps nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "standin/postgres/record.hpp"
+#include "standin/postgres/sql.hpp"
+#include "vdb/psql.hpp"
+
+namespace Vantrel::VDB {
+
+class Store {
+ public:
+  static constexpr int kVersion = 1;
+
+  Store(PGconn* connection, const std::string& schema);
+  // These throw if `database` has no connection.
+  Store(const PSQL& database, const std::string& schema);
+  explicit Store(const PSQL& database);
+  static PGconn* connectionOf(const PSQL& database);
+
+  /// Runs a statement in which `@` stands before each table's name.
+  sql::Rows run(const std::string& statement, const sql::Params& params = {}) const;
+  /// Does all of `work` or none of it, inside a transaction or outside one.
+  void atomically(const std::function<void()>& work) const;
+
+  bool hasSchema() const;
+  bool hasTables() const;
+  void createMissingTables() const;
+  int version() const;
+
+  // Each of these is one query, and gives the records in the order of storing.
+  std::vector<Record> all(const std::string& kind, bool links = true) const;
+  std::vector<Record> named(const std::string& kind, const std::string& name,
+                            bool links = true) const;
+  std::vector<Record> numbered(const std::string& kind, long_t id) const;
+  /// The first of that name; throws if there is none.
+  Record require(const std::string& kind, const std::string& name) const;
+
+  /// Stores a record, and links it to the object `owner` of the kind `ownerKind` unless that is 0.
+  long_t insert(const Record& record, const std::string& ownerKind = "", long_t owner = 0) const;
+
+  /// Deletes objects, the links to them, and what was stored only through their links.
+  void remove(const std::vector<Record>& records) const;
+  void removeAll(const std::string& kind) const { remove(all(kind, false)); }
+  void removeNamed(const std::string& kind, const std::string& name) const {
+    remove({require(kind, name)});
+  }
+  /// Deletes the links from `owner` to `targets`, and what was stored only through them.
+  void unlink(long_t owner, const std::vector<Record>& targets) const;
+
+ private:
+  std::vector<Record> load(const std::string& condition, const sql::Params& params,
+                           bool links) const;
+  long_t put(const Record& record, bool onItsOwn) const;
+  void link(long_t owner, long_t target) const;
+  void sweep() const;
+
+  PGconn* connection_;
+  std::string schema_;
+};
+
+}  // namespace Vantrel::VDB

@@ -1,0 +1,120 @@
+#include <libpq-fe.h>
+
+#include "tests/standin/server.hpp"
+
+namespace caller {
+namespace {
+
+using Connection = DatabaseTest;
+
+TEST_F(Connection, TellsAboutItselfUntilItIsClosed) {
+  EXPECT_EQ(text("PSQL_checkConnectionStatus", db),
+            "connected to postgres at localhost:" + server->port);
+  EXPECT_EQ(text("PSQL_getHost", db), "localhost");
+  EXPECT_EQ(number("PSQL_isLocalDB", db), 1U);
+  EXPECT_EQ(text("PSQL_getDBsetting", db, "port"), server->port);
+  EXPECT_EQ(Texts{std::to_string(invoke<int>("PSQL_getPostgresSQLVersion", db))},
+            server->query("SHOW server_version_num"));
+  server->query("CREATE ROLE \"odd'; role\"");
+  invoke("PSQL_selectOwner", db, "odd'; role");
+  EXPECT_EQ(text("PSQL_getUser", db), "odd'; role");
+
+  invoke("PSQL_closeConnection", db);
+  EXPECT_EQ(number("PSQL_isConnected", db), 0U);
+  number("TQDB_isGradenameExist", db, "steel");
+  EXPECT_TRUE(failed_with("not connected"));
+}
+
+TEST_F(Connection, TheDatabaseNameIsNotAConnectionString) {
+  text("PSQL_connectToDatabase__SWIG_2", db, "dbname=postgres", "postgres", kPassword, "localhost",
+       server->port);
+  EXPECT_TRUE(failed_with("database \"dbname=postgres\" does not exist"));
+  EXPECT_EQ(text("PSQL_selectedSchema", db), schema());
+}
+
+TEST_F(Connection, SchemasAreApartAndCreatedOnlyOnRequest) {
+  invoke<int>("TQDB_insertGrade", db, create("Grade", "steel"));
+  EXPECT_EQ(invoke<int>("TQDB_getSchemeVersion", db), 1);
+  EXPECT_EQ(number("TQDB_checkDatabaseComptability", db), 1U);
+
+  const Owner other = own("TQDB", "new_TQDB");
+  text("PSQL_connectToDatabase__SWIG_0", other, "postgres", "postgres", kPassword, "localhost",
+       server->port, "absent", 0U);
+  EXPECT_EQ(number("TQDB_checkDatabaseComptability", other), 0U);
+  invoke("PSQL_selectSchema__SWIG_1", other, "absent");
+  EXPECT_TRUE(failed_with("no schema 'absent'"));
+  invoke("PSQL_selectSchema__SWIG_1", other, schema());
+  EXPECT_EQ(number("TQDB_isGradenameExist", other, "steel"), 1U);
+
+  invoke<int>("PSserver_restoreSchemaTQDB", server->control);
+  invoke("PSQL_selectSchema__SWIG_0", other);
+  EXPECT_EQ(number("TQDB_isGradenameExist", other, "steel"), 0U);
+}
+
+TEST_F(Connection, AnActionIsCommittedOrLeavesNothing) {
+  const auto act = [&](const char* grade) {
+    EXPECT_EQ(number("PSQL_beginAction", db), 1U);
+    EXPECT_EQ(number("PSQL_beginAction", db), 0U);
+    EXPECT_EQ(number("PSQL_isActionStarted", db), 1U);
+    invoke<int>("TQDB_insertGrade", db, create("Grade", grade));
+  };
+  act("rolled back");
+  EXPECT_EQ(number("PSQL_exitAction", db), 1U);
+  EXPECT_EQ(number("PSQL_exitAction", db) + number("PSQL_endAction", db), 0U);
+
+  act("spoilt");
+  text("PSQL_getDBsetting", db, "nonsense");
+  EXPECT_TRUE(failed_with("unrecognized configuration parameter"));
+  EXPECT_EQ(number("PSQL_endAction", db), 0U);
+  EXPECT_TRUE(failed_with("the action was rolled back"));
+
+  act("committed");
+  EXPECT_EQ(stored(), Texts{});
+  EXPECT_EQ(number("PSQL_endAction", db), 1U);
+
+  act("abandoned");
+  EXPECT_EQ(invoke<int>("PSQL_exitnicely", db), 1);
+  EXPECT_EQ(stored(), Texts{"grade committed"});
+}
+
+TEST_F(Connection, ABorrowedConnectionStaysOpenAndShowsWhatListingCosts) {
+  const std::unique_ptr<PGconn, decltype(&PQfinish)> own_connection(
+      PQsetdbLogin("localhost", server->port.c_str(), nullptr, nullptr, "postgres", "postgres",
+                   kPassword),
+      &PQfinish);
+  PGconn* const connection = own_connection.get();
+  Owner borrower = own("TQDB", "new_TQDB");
+  text("PSQL_connectToDatabase__SWIG_5", borrower, nullptr);
+  EXPECT_TRUE(failed_with("no connection was given"));
+  text("PSQL_connectToDatabase__SWIG_5", borrower, connection);
+  invoke("PSQL_selectSchema__SWIG_1", borrower, schema());
+
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = std::to_string(i);
+    invoke("insertGrade", name, name, name, name, name, "section", "value", 1.0, 0U, "m", db);
+  }
+  int statements = 0;
+  PQclear(PQexec(connection, "SET log_statement = 'all'; SET client_min_messages = 'log'"));
+  PQsetNoticeProcessor(
+      connection, [](void* count, const char*) { ++*static_cast<int*>(count); }, &statements);
+  EXPECT_EQ(number("grade_pt_vector_size",
+                   own("grade_pt_vector", "TQDB_selectAllGrades__SWIG_1", borrower)),
+            20U);
+  EXPECT_EQ(statements, 1);
+
+  number("PSQL_beginAction", borrower);
+  borrower.reset();
+  EXPECT_EQ(PQtransactionStatus(connection), PQTRANS_IDLE);
+}
+
+TEST_F(Connection, LargeObjectsAreTheServers) {
+  const int oid = invoke<int>("PSQL_writeLargeObject__SWIG_1", db, "any \xff bytes");
+  EXPECT_EQ(invoke<int>("PSQL_writeLargeObject__SWIG_0", db, "high", -2), -2);
+  EXPECT_EQ(text("PSQL_readLargeObject", connect(), oid), "any \xff bytes");
+  EXPECT_EQ(server->query("SELECT encode(lo_get(4294967294), 'escape')"), Texts{"high"});
+  text("PSQL_readLargeObject", db, 1);
+  EXPECT_TRUE(failed_with("large object 1 does not exist"));
+}
+
+}  // namespace
+}  // namespace caller
