@@ -3,9 +3,12 @@
 BUILD_PACKAGES := g++ cmake ninja-build libboost-filesystem-dev nlohmann-json3-dev libgtest-dev \
   libpq-dev postgresql
 DOTNET_PACKAGES := mono-mcs mono-runtime
-SOURCES = $(shell find . -path ./build -prune -o -name '*.[ch]pp' -print)
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64
 
-.PHONY: demo test format clean
+SOURCES = $(shell find . -path ./build -prune -o -name '*.[ch]pp' -print)
+PRODUCT_SOURCES = $(shell find runtime containers model database standin -name '*.cpp')
+
+.PHONY: demo test bench lint format clean
 
 demo:
 	@scripts/setup.sh $(BUILD_PACKAGES) $(DOTNET_PACKAGES)
@@ -16,11 +19,29 @@ demo:
 	@examples/dotnet/run.sh build/release
 
 test:
-	@scripts/setup.sh $(BUILD_PACKAGES) $(DOTNET_PACKAGES) clang-format
+	@scripts/setup.sh $(BUILD_PACKAGES) $(DOTNET_PACKAGES) $(WINDOWS_PACKAGES) clang-format
 	@clang-format --dry-run --Werror $(SOURCES)
-	@set -e; for preset in release sanitize; do \
-	  cmake --preset $$preset; cmake --build --preset $$preset; ctest --preset $$preset; \
+	@set -e; for preset in release sanitize windows; do \
+	  echo; echo "Building and testing: $$preset"; \
+	  scripts/quietly.sh cmake --preset $$preset; \
+	  scripts/quietly.sh cmake --build --preset $$preset; \
+	  ctest --preset $$preset; \
 	done
+
+bench:
+	@scripts/setup.sh $(BUILD_PACKAGES) libbenchmark-dev
+	@echo "Building and running the benchmark"
+	@scripts/quietly.sh cmake --preset bench
+	@scripts/quietly.sh cmake --build --preset bench
+	@build/bench/bin/overhead --benchmark_min_time=0.05 --benchmark_repetitions=25 \
+	  --benchmark_enable_random_interleaving=true
+
+lint:
+	@scripts/setup.sh $(BUILD_PACKAGES) clang-tidy
+	@scripts/quietly.sh cmake --preset release
+	@printf '%s\n' $(PRODUCT_SOURCES) | xargs -n 1 -P "$$(nproc)" scripts/quietly.sh \
+	  clang-tidy -p build/release --quiet --extra-arg=-Wno-unknown-warning-option
+	@echo "clang-tidy has no complaints"
 
 format:
 	@scripts/setup.sh clang-format

@@ -1,10 +1,10 @@
 // The members of every map family.
 #pragma once
 
-#include <cstddef>
 #include <map>
 #include <string>
 
+#include "containers/container.hpp"
 #include "runtime/call.hpp"
 
 namespace binding {
@@ -15,9 +15,7 @@ struct MapMembers {
   using Iterator = typename Map::iterator;
   using Mapped = Spelled<const T, spelling<Map> + Literal("::mapped_type")>;
 
-  static std::size_t size(const Map& map) { return map.size(); }
   static bool empty(const Map& map) { return map.empty(); }
-  static void clear(Map& map) { map.clear(); }
   static bool contains(const Map& map, const std::string& key) { return map.contains(key); }
   static bool remove(Map& map, const std::string& key) { return map.erase(key) != 0; }
 
@@ -49,23 +47,9 @@ struct MapMembers {
 #define VDB_MAP(F, T)                                                                     \
   using F = MapMembers<T>::Map;                                                           \
   using F##_iterator = MapMembers<T>::Iterator;                                           \
-  VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_0() {                                          \
-    return call(constructor<F>);                                                          \
-  }                                                                                       \
-  VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_1(F* other) {                                  \
-    return call(constructor<F, F>, other);                                                \
-  }                                                                                       \
-  VDB_EXPORT void CSharp_VDB_delete_##F(F* self) {                                        \
-    destroy(self);                                                                        \
-  }                                                                                       \
-  VDB_EXPORT Size CSharp_VDB_##F##_size(F* self) {                                        \
-    return call_on(self, &MapMembers<T>::size);                                           \
-  }                                                                                       \
+  VDB_CONTAINER(F)                                                                        \
   VDB_EXPORT Flag CSharp_VDB_##F##_empty(F* self) {                                       \
     return call_on(self, &MapMembers<T>::empty);                                          \
-  }                                                                                       \
-  VDB_EXPORT void CSharp_VDB_##F##_Clear(F* self) {                                       \
-    call_on(self, &MapMembers<T>::clear);                                                 \
   }                                                                                       \
   VDB_EXPORT Flag CSharp_VDB_##F##_ContainsKey(F* self, Text key) {                       \
     return call_on(self, &MapMembers<T>::contains, key);                                  \

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "containers/container.hpp"
 #include "runtime/call.hpp"
 
 namespace binding {
@@ -27,10 +28,8 @@ class VectorMembers {
     return make<Vector>(static_cast<std::size_t>(count), value);
   }
 
-  static std::size_t size(const Vector& vector) { return vector.size(); }
   static std::size_t capacity(const Vector& vector) { return vector.capacity(); }
   static void reserve(Vector& vector, std::size_t capacity) { vector.reserve(capacity); }
-  static void clear(Vector& vector) { vector.clear(); }
 
   static const T& item(Vector& vector, int index) { return *element(vector, index); }
   static T item_copy(Vector& vector, int index) { return *element(vector, index); }
@@ -133,32 +132,18 @@ class VectorMembers {
 /// The 22 exports of the family `F`, a vector of `T`.
 #define VDB_VECTOR(F, T)                                                                  \
   using F = std::vector<T>;                                                               \
-  VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_0() {                                          \
-    return call(constructor<F>);                                                          \
-  }                                                                                       \
-  VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_1(F* other) {                                  \
-    return call(constructor<F, F>, other);                                                \
-  }                                                                                       \
+  VDB_CONTAINER(F)                                                                        \
   VDB_EXPORT F* CSharp_VDB_new_##F##__SWIG_2(Int capacity) {                              \
     return call<Translation::index>(&VectorMembers<T>::with_capacity, capacity);          \
   }                                                                                       \
-  VDB_EXPORT void CSharp_VDB_delete_##F(F* self) {                                        \
-    destroy(self);                                                                        \
-  }                                                                                       \
   VDB_EXPORT F* CSharp_VDB_##F##_Repeat(Passed<const T&> value, Int count) {              \
     return call<Translation::index>(&VectorMembers<T>::repeat, value, count);             \
-  }                                                                                       \
-  VDB_EXPORT Size CSharp_VDB_##F##_size(F* self) {                                        \
-    return call_on(self, &VectorMembers<T>::size);                                        \
   }                                                                                       \
   VDB_EXPORT Size CSharp_VDB_##F##_capacity(F* self) {                                    \
     return call_on(self, &VectorMembers<T>::capacity);                                    \
   }                                                                                       \
   VDB_EXPORT void CSharp_VDB_##F##_reserve(F* self, Size capacity) {                      \
     call_on(self, &VectorMembers<T>::reserve, capacity);                                  \
-  }                                                                                       \
-  VDB_EXPORT void CSharp_VDB_##F##_Clear(F* self) {                                       \
-    call_on(self, &VectorMembers<T>::clear);                                              \
   }                                                                                       \
   VDB_EXPORT Returned<const T&> CSharp_VDB_##F##_getitem(F* self, Int index) {            \
     return call_on<Translation::index>(self, &VectorMembers<T>::item, index);             \

@@ -32,21 +32,23 @@ VDB_INLINE bool accept([[maybe_unused]] Passed<Param> value) {
   return true;
 }
 
-/// The call under its translation, then the result's conversion. The arguments outlive both, since
-/// a result may refer to one of them.
+/// The call, with its translation in force, and then the result's conversion. The arguments outlive
+/// both, since a result may refer to one of them.
 template <Translation translation, class R, class Callee, class... Arguments>
-VDB_INLINE Returned<R> translate(Result<R>& result, Callee callee, const Arguments&... arguments) {
-  try {
-    if constexpr (std::is_void_v<R>) {
-      callee(arguments.get()...);
-    } else {
-      result.hold(callee(arguments.get()...));
-    }
-  } catch (...) {
-    SWIG_CSharpException(translation);
-    return Returned<R>();
+VDB_INLINE Returned<R> complete(Translation& in_force, Holder<R>& holder, Callee callee,
+                                const Arguments&... arguments) {
+  in_force = translation;
+  if constexpr (std::is_void_v<R>) {
+    callee(arguments.get()...);
+  } else if constexpr (std::is_same_v<Holder<R>, NoHolder>) {
+    R result = callee(arguments.get()...);
+    in_force = Translation::none;
+    return Result<R>::convert(std::forward<R>(result));
+  } else {
+    holder.hold(callee(arguments.get()...));
+    in_force = Translation::none;
+    return Result<R>::convert(holder.held());
   }
-  return result.convert();
 }
 
 /// One export, from first to last. Whatever fails, there is one report and the failure value.
@@ -55,19 +57,37 @@ VDB_INLINE Returned<R> run(Signature<R, Params...> /*of the callee*/, bool objec
                            Callee callee, Values... values) noexcept {
   static_assert((std::is_same_v<Values, Passed<Params>> && ...),
                 "the export's parameters do not match the callee's");
+
+  Translation in_force = Translation::none;
   try {
-    Result<R> result;
+    Holder<R> holder;
     if (!(accept<Params>(values) && ...)) return Returned<R>();
     if (object_missing) {
       report_null("null object");
       return Returned<R>();
     }
-    return translate<translation>(result, callee, Argument<Params>(values)...);
+    return complete<translation, R>(in_force, holder, callee, Argument<Params>(values)...);
   } catch (...) {
-    SWIG_CSharpException(Translation::none);
+    SWIG_CSharpException(in_force);
     return Returned<R>();
   }
 }
+
+/// A callee together with the object that it is called on.
+template <class Pointer, class Callee>
+struct OnObject {
+  template <class... Args>
+  VDB_INLINE decltype(auto) operator()(Args&&... args) const {
+    if constexpr (std::is_member_pointer_v<Callee>) {
+      return std::invoke(callee, *object, args...);
+    } else {
+      return callee(*object, args...);  // through `std::invoke`, a function would not be inlined
+    }
+  }
+
+  Pointer object;
+  Callee callee;
+};
 
 }  // namespace frame
 
@@ -83,11 +103,9 @@ template <Translation translation = Translation::standard, class Self, class Cal
           class... Values>
 VDB_INLINE auto call_on(Self* self, Callee callee, Values... values) noexcept {
   auto* const object = object_of(self);
-  const auto on_object = [object, callee](auto&&... arguments) -> decltype(auto) {
-    return std::invoke(callee, *object, arguments...);
-  };
-  return frame::run<translation>(decltype(without_object(signature_of(callee)))(),
-                                 object == nullptr, on_object, values...);
+  return frame::run<translation>(
+      decltype(without_object(signature_of(callee)))(), object == nullptr,
+      frame::OnObject<decltype(object), Callee>{object, callee}, values...);
 }
 
 /// Reads or writes a data member, like `call_on`. But without an object nothing is tested, done or
@@ -116,9 +134,9 @@ void destroy(T* handle) noexcept {
 /// new empty cell.
 template <SharedClass T>
 Shared<SharedBase> upcast(Shared<T> handle) noexcept {
-  return call<Translation::none>(
-      [](Shared<T> cell) { return cell ? make<std::shared_ptr<SharedBase>>(*cell) : nullptr; },
-      handle);
+  if (!handle) return nullptr;
+  return call<Translation::none>(constructor<std::shared_ptr<SharedBase>, std::shared_ptr<T>>,
+                                 handle);
 }
 
 }  // namespace binding

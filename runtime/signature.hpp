@@ -9,14 +9,12 @@ namespace binding {
 template <class R, class... Params>
 struct Signature {};
 
-/// Of a function.
 template <class R, class... Params>
-Signature<R, Params...> signature_of(R (*)(Params...));
+Signature<R, Params...> signature_of_pointer(R (*)(Params...));
 
-/// Of a lambda that captures nothing.
-template <class Lambda>
-requires std::is_class_v<Lambda>
-auto signature_of(Lambda lambda) -> decltype(signature_of(+lambda));
+/// Of a function, or of a lambda that captures nothing.
+template <class Function>
+auto signature_of(Function function) -> decltype(signature_of_pointer(+function));
 
 /// Of a member function, with its object as the first parameter.
 template <class R, class Class, class... Params>

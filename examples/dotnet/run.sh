@@ -10,6 +10,7 @@ mcs -warnaserror -codepage:utf8 -out:"$build/bin/Demo.exe" "$sources"/*.cs
 # The program cleans up after itself, unless it is interrupted or killed. Then this does.
 scratch=$(mktemp -d)
 clean_up() {
+  trap '' INT TERM HUP
   local lock pid
   for lock in "$scratch"/*/postmaster.pid; do
     pid=$(head -n 1 "$lock" 2>/dev/null) && [[ $pid =~ ^[0-9]+$ ]] || continue

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <compare>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -148,7 +149,7 @@ std::string getServerPort(const std::string& directory) {
 
 int compareVersionNumber(const std::string& first, const std::string& second) {
   const auto order = toVersion(first) <=> toVersion(second);
-  return (order > 0) - (order < 0);
+  return std::is_gt(order) - std::is_lt(order);
 }
 
 }  // namespace Vantrel::VDB

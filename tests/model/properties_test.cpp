@@ -89,7 +89,7 @@ TEST_F(Properties, ReadingAnotherKindGivesTheFailureValueAndNoText) {
   EXPECT_EQ(raised(), application("property 'p' is not a real"));
   EXPECT_EQ(invoke<Handle>("Property_text__SWIG_1", property), nullptr);
   EXPECT_EQ(raised(), application("property 'p' is not a text"));
-  EXPECT_EQ(path_of(property), nullptr);
+  EXPECT_EQ(invoke<Handle>("Property_path", property), nullptr);
   EXPECT_EQ(raised(), application("property 'p' has no path"));
   EXPECT_EQ(texts_delivered(), texts);
 }

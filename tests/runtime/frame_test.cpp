@@ -59,6 +59,10 @@ struct Unshared : Traced {
 }  // namespace
 
 namespace binding {
+
+template <>
+inline constexpr auto spelling<NeedsName> = Literal("NeedsName");
+
 namespace {
 
 using caller::application;
@@ -151,12 +155,36 @@ TEST_F(Frame, AResultByValueIsHeldThenCopiedAndEachCopyMayFail) {
   EXPECT_EQ(copy_out_under_faults<Unshared>(), (caller::Texts{inside, outside, "NCADCD"}));
 }
 
-TEST_F(Frame, AListResultWhoseCopyFailsHalfwayLeavesNothing) {
-  for (const int failing : {0, 1, 2}) {
-    trace.copies_until_failure = failing;
-    EXPECT_EQ(call([] { return std::vector<NameByDefault>(3); }), nullptr);
-    EXPECT_EQ(raised(), application("no copy"));
-    EXPECT_EQ(trace.alive, 0);
+TEST_F(Frame, ACopyThatFailsAnywhereInAContainerLeavesNothing) {
+  using Members = VectorMembers<NeedsName>;
+  using Vector = Members::Vector;
+  auto value = std::make_shared<NeedsName>("value");
+  const auto made = []<class T>(T* vector) { return Owned<T>(vector) != nullptr; };
+  const auto grew = [](const Vector& vector) { return vector.size() > 3; };
+  const std::string inside = "Overflow(no copy)";
+
+  const std::pair<std::function<bool(Vector&)>, std::string> cases[] = {
+      {[&](Vector& v) { return made(call(constructor<Vector, Vector>, &v)); }, inside},
+      {[&](Vector& v) { return made(call_on(&v, &Members::get_range, 1, 2)); }, inside},
+      {[&](Vector&) { return made(call(&Members::repeat, &value, 3)); }, inside},
+      {[&](Vector& v) { return call_on(&v, &Members::add, &value), grew(v); }, inside},
+      {[&](Vector& v) { return call_on(&v, &Members::insert_range, 1, &v), grew(v); }, inside},
+      {[&](Vector&) { return made(call([] { return std::vector<NameByDefault>(3); })); },
+       application("no copy")},
+  };
+  for (const auto& [succeeds, report] : cases) {
+    int failing = 0;
+    for (bool succeeded = false; !succeeded; ++failing) {
+      trace.copies_until_failure = -1;
+      {
+        Vector vector(3, *value);
+        trace.copies_until_failure = failing;
+        succeeded = succeeds(vector);
+      }
+      ASSERT_EQ(raised(), succeeded ? "" : report);
+      EXPECT_EQ(trace.alive, 1);
+    }
+    EXPECT_GT(failing, 1) << "no copy was failed";
   }
 }
 

@@ -21,9 +21,8 @@ struct Seen {
 };
 
 Seen& seen() {
-  // Never destroyed: MinGW frees a thread's storage before it runs the destructors.
-  thread_local Seen* const state = new Seen;
-  return *state;
+  static Seen state;
+  return state;
 }
 
 constexpr std::array kSlots = {"Application", "Arithmetic",       "DivideByZero", "IndexOutOfRange",

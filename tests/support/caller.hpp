@@ -99,7 +99,7 @@ std::shared_ptr<T>& cell(const Owner& handle) {
   return *static_cast<std::shared_ptr<T>*>(handle.get());
 }
 
-/// Every exception raised on this thread since the last call, as in `Slot(message, parameter)`.
+/// Every exception raised since the last call, as in `Slot(message, parameter)`.
 std::string raised();
 inline std::string application(const std::string& message) {
   return "Application(" + message + ")";
@@ -111,7 +111,7 @@ inline std::string bad_parameter(const std::string& name) {
   return "ArgumentOutOfRange(null, " + name + ")";
 }
 
-/// How often the string callback has run on this thread.
+/// How often the string callback has run.
 int texts_delivered();
 
 /// Registers the recording callbacks through these three registration functions.

@@ -1,0 +1,105 @@
+// The yardstick: a few exports written out by hand, with the same checks and without the frame.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/compiler.hpp"
+#include "vdb/vdb.hpp"
+
+using Vantrel::VDB::Grade;
+using Vantrel::VDB::Grade_ptr;
+using Set = std::shared_ptr<Vantrel::VDB::MultiPropertySet>;
+
+namespace {
+
+void* (*on_text)(const char*) = nullptr;
+void (*on_error)(const char*) = nullptr;
+
+template <class Failure = void>
+VDB_COLD Failure fail(const char* message) {
+  if (on_error) on_error(message);
+  return Failure();
+}
+
+void* deliver(const std::string& text) {
+  return on_text ? on_text(text.c_str()) : nullptr;
+}
+
+template <class T>
+bool holds(const std::vector<T>& vector, int index) {
+  return index >= 0 && index < static_cast<int>(vector.size());
+}
+
+}  // namespace
+
+VDB_EXPORT void SWIGRegisterStringCallback_vdbSwig(void* (*callback)(const char*)) {
+  on_text = callback;
+}
+
+/// Never called, but without it the compiler would drop every report.
+VDB_EXPORT void register_error_callback(void (*callback)(const char*)) {
+  on_error = callback;
+}
+
+VDB_EXPORT double CSharp_VDB_double_vector_getitem(std::vector<double>* self, int index) {
+  if (!self) return fail<double>("null object");
+  if (!holds(*self, index)) return fail<double>("index");
+  return self->begin()[index];
+}
+
+VDB_EXPORT void* CSharp_VDB_string_vector_getitem(std::vector<std::string>* self, int index) try {
+  if (!self) return fail<void*>("null object");
+  if (!holds(*self, index)) return fail<void*>("index");
+  return deliver(self->begin()[index]);
+} catch (...) {
+  return fail<void*>("exception");
+}
+
+VDB_EXPORT void* CSharp_VDB_grade_pt_vector_getitem(std::vector<Grade_ptr>* self, int index) try {
+  if (!self) return fail<void*>("null object");
+  if (!holds(*self, index)) return fail<void*>("index");
+  const Grade_ptr& grade = self->begin()[index];
+  return grade ? new Grade_ptr(grade) : nullptr;
+} catch (...) {
+  return fail<void*>("exception");
+}
+
+VDB_EXPORT void CSharp_VDB_delete_Grade(Grade_ptr* self) {
+  delete self;
+}
+
+VDB_EXPORT int CSharp_VDB_string_int_map_getitem(std::map<std::string, int>* self,
+                                                 const char* key) try {
+  if (!key) return fail<int>("null string");
+  if (!self) return fail<int>("null object");
+  const auto found = self->find(key);
+  return found == self->end() ? fail<int>("key not found") : found->second;
+} catch (...) {
+  return fail<int>("exception");
+}
+
+VDB_EXPORT void* CSharp_VDB_Grade_name(Grade_ptr* self) try {
+  if (!self || !*self) return fail<void*>("null object");
+  return deliver((*self)->name());
+} catch (...) {
+  return fail<void*>("exception");
+}
+
+VDB_EXPORT void CSharp_VDB_MultiPropertySet_insertRealProperty__SWIG_0(
+    Set* self, const char* section, const char* name, double value, const char* unit) try {
+  if (!section || !name || !unit) return fail("null string");
+  if (!self || !*self) return fail("null object");
+  (*self)->insertRealProperty(section, name, value, unit);
+} catch (...) {
+  fail("exception");
+}
+
+VDB_EXPORT void CSharp_VDB_MultiPropertySet_removeProperty(Set* self, const char* section,
+                                                           const char* name) try {
+  if (!section || !name) return fail("null string");
+  if (!self || !*self) return fail("null object");
+  (*self)->removeProperty(section, name);
+} catch (...) {
+  fail("exception");
+}

@@ -1,0 +1,149 @@
+// Times exports beside their hand-written twins, each called through its own shared library.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/heap.hpp"
+#include "tests/support/load.hpp"
+#include "vdb/vdb.hpp"
+
+namespace {
+
+using benchmark::DoNotOptimize;
+using benchmark::State;
+using Vantrel::VDB::Grade;
+using Vantrel::VDB::Grade_ptr;
+using Handle = void*;
+using Text = const char*;
+
+template <class Signature>
+Signature* find(Text library, const std::string& name) {
+  return reinterpret_cast<Signature*>(caller::load_function(library, "CSharp_VDB_" + name));
+}
+
+/// Times `operation`, which makes `calls` calls, and counts its allocations.
+template <class Operation>
+void measure(State& state, Operation operation, int calls = 1) {
+  operation();  // the first may set up what the others reuse
+  const std::int64_t before = heap::state.made;
+  for ([[maybe_unused]] auto _ : state) operation();
+  const auto allocations = static_cast<double>(heap::state.made - before);
+  state.counters["allocations"] = allocations / static_cast<double>(state.iterations()) / calls;
+  state.counters["calls"] = calls;
+}
+
+void double_item(State& state, Text library) {
+  auto* const item = find<double(Handle, int)>(library, "double_vector_getitem");
+  std::vector<double> numbers(16);
+  measure(state, [&] { DoNotOptimize(item(&numbers, 7)); });
+}
+
+void string_item(State& state, Text library) {
+  auto* const item = find<Handle(Handle, int)>(library, "string_vector_getitem");
+  std::vector<std::string> texts(16, "a text too long for a short string");
+  measure(state, [&] { DoNotOptimize(item(&texts, 7)); });
+}
+
+/// Takes a handle of each grade in a list, and releases it.
+template <int size>
+void grade_items(State& state, Text library) {
+  auto* const item = find<Handle(Handle, int)>(library, "grade_pt_vector_getitem");
+  auto* const release = find<void(Handle)>(library, "delete_Grade");
+  std::vector<Grade_ptr> grades(size, std::make_shared<Grade>("steel"));
+  const auto walk = [&] {
+    for (int i = 0; i < size; ++i) release(item(&grades, i));
+  };
+  measure(state, walk, size);
+}
+
+void map_item(State& state, Text library) {
+  auto* const item = find<int(Handle, Text)>(library, "string_int_map_getitem");
+  std::map<std::string, int> map;
+  for (int i = 0; i < 100; ++i) map["key " + std::to_string(i)] = i;
+  measure(state, [&] { DoNotOptimize(item(&map, "key 42")); });
+}
+
+void grade_name(State& state, Text library) {
+  auto* const name = find<Handle(Handle)>(library, "Grade_name");
+  auto grade = std::make_shared<Grade>("PA6-GF30");
+  measure(state, [&] { DoNotOptimize(name(&grade)); });
+}
+
+void insert_property(State& state, Text library) {
+  auto* const insert = find<void(Handle, Text, Text, double, Text)>(
+      library, "MultiPropertySet_insertRealProperty__SWIG_0");
+  auto* const remove = find<void(Handle, Text, Text)>(library, "MultiPropertySet_removeProperty");
+  auto set = std::make_shared<Vantrel::VDB::MultiPropertySet>();
+  measure(state, [&] {
+    insert(&set, "mechanical", "modulus of elasticity", 9500, "MPa");
+    remove(&set, "mechanical", "modulus of elasticity");
+  });
+}
+
+struct Case {
+  std::string name;
+  void (*run)(State&, Text);
+};
+
+/// Keeps the fastest repetition of each benchmark: the others differ from it only by noise.
+class Fastest : public benchmark::BenchmarkReporter {
+ public:
+  struct Figures {
+    double nanoseconds = std::numeric_limits<double>::infinity();
+    double allocations = 0;
+  };
+  std::map<std::string, Figures> figures;
+
+  bool ReportContext(const Context& /*context*/) override { return true; }
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      Figures& best = figures[run.run_name.function_name];
+      best.nanoseconds =
+          std::min(best.nanoseconds, run.GetAdjustedCPUTime() / run.counters.at("calls"));
+      best.allocations = run.counters.at("allocations");
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Case cases[] = {
+      {"double_vector_getitem", double_item},
+      {"string_vector_getitem", string_item},
+      {"grade_pt_vector_getitem + release", grade_items<1>},
+      {"string_int_map_getitem", map_item},
+      {"Grade_name", grade_name},
+      {"insertRealProperty + removal", insert_property},
+      {"walk 1,000 grades, per element", grade_items<1'000>},
+      {"walk 1,000,000 grades, per element", grade_items<1'000'000>},
+  };
+  for (const Text library : {VDBSWIG_FILE, BY_HAND_FILE}) {
+    using Callback = Handle (*)(Text);
+    reinterpret_cast<void (*)(Callback)>(
+        caller::load_function(library, "SWIGRegisterStringCallback_vdbSwig"))(
+        [](Text text) -> Handle { return const_cast<char*>(text); });
+    for (const auto& [name, run] : cases)
+      benchmark::RegisterBenchmark((name + library).c_str(), run, library);
+  }
+
+  benchmark::Initialize(&argc, argv);
+  Fastest fastest;
+  benchmark::RunSpecifiedBenchmarks(&fastest);
+
+  std::printf("%-36s%12s%12s%8s%14s\n", "", "vdbSwig", "by hand", "ratio", "allocations");
+  for (const auto& [name, run] : cases) {
+    const Fastest::Figures& ours = fastest.figures[name + VDBSWIG_FILE];
+    const Fastest::Figures& twin = fastest.figures[name + BY_HAND_FILE];
+    std::printf("%-36s%9.2f ns%9.2f ns%8.2f%8.1f / %.1f\n", name.c_str(), ours.nanoseconds,
+                twin.nanoseconds, ours.nanoseconds / twin.nanoseconds, ours.allocations,
+                twin.allocations);
+  }
+}

@@ -1,0 +1,151 @@
+// Fails the first allocation of a call, then the second, and so on until the call succeeds.
+#include <functional>
+
+#include "tests/recording/script.hpp"
+#include "tests/support/graph.hpp"
+#include "tests/support/heap.hpp"
+
+namespace caller {
+namespace {
+
+constexpr char kLong[] = "too long to be stored inside a std::string";
+
+/// Something of every kind to call on, made anew for each attempt.
+struct World : Graph {
+  Owner property = create("Property", kLong);
+  Owner set = properties(grade);
+  Owner texts = own("string_vector", "string_vector_Repeat", kLong, 2);
+  Owner table = own("string_vector_vector", "string_vector_vector_Repeat", texts, 2);
+  Owner numbers = own("double_vector", "double_vector_Repeat", 1.0, 9);
+  Owner values = own("property_vector", "property_vector_Repeat", property, 2);
+  Owner grades = own("grade_vector", "grade_vector_Repeat", grade, 2);
+  Owner tests = own("test_vector", "test_vector_Repeat", test, 2);
+  Owner pointers = own("grade_pt_vector", "grade_pt_vector_Repeat", grade, 2);
+  Owner range = container("range");
+  Owner tqdb = own("TQDB", "new_TQDB");
+  Owner server = own("PSserver", "new_PSserver__SWIG_2");
+  int rows = 0;
+
+  World() {
+    invoke("Grade_changeName", grade, kLong);
+    invoke("MultiPropertySet_insertProperty", set, kLong, property);
+    invoke("Property_large_object__SWIG_4", property, kLong);
+  }
+};
+
+class Allocation : public ExportTest {
+ protected:
+  using Release = std::function<void(Handle)>;
+
+  static Release as(const std::string& type) {
+    return [type](Handle handle) { Owner(type, handle).reset(); };
+  }
+
+  /// `args` are values or members of `World`. `release` frees a result that is the caller's.
+  template <class R, class... Args>
+  static void sweep(const std::string& name, const Release& release, Args... args) {
+    void* const address = find_export("CSharp_VDB_" + name);
+    for (int failing = 0;; ++failing) {
+      SCOPED_TRACE(name + ", allocation " + std::to_string(failing));
+      const std::int64_t alive = heap::state.made - heap::state.freed;
+      bool failed = false;
+      {
+        recording::script() = {"", nullptr, 1, kLong};
+        World world;
+        const int texts = texts_delivered();
+        heap::state.fail_at = heap::state.made + failing;
+        const auto call = [&] { return invoke_at<R>(address, pick(world, args)...); };
+        const auto finish = [&] {
+          failed = std::exchange(heap::state.fail_at, -1) == -1;
+          EXPECT_EQ(raised(), failed ? application(std::bad_alloc().what()) : "");
+          EXPECT_TRUE(!failed || texts_delivered() == texts);
+        };
+        if constexpr (std::is_void_v<R>) {
+          call();
+          finish();
+        } else {
+          const R result = call();
+          finish();
+          EXPECT_EQ(result == R{}, failed);
+          if constexpr (std::is_pointer_v<R>) {
+            if (release && result) release(result);
+          }
+        }
+        [[maybe_unused]] const auto old = std::exchange(recording::script(), {});
+      }
+      EXPECT_EQ(heap::state.made - heap::state.freed, alive) << "leaked";
+      if (failed) continue;
+      EXPECT_GT(failing, 0) << "it allocates nothing, so nothing was shown";
+      return;
+    }
+  }
+
+ private:
+  template <class T>
+  static T pick(World& /*world*/, T value) {
+    return value;
+  }
+  template <class Class>
+  static Handle pick(World& world, Owner Class::*member) {
+    return (world.*member).get();
+  }
+  static int* pick(World& world, int World::*member) { return &(world.*member); }
+};
+
+TEST_F(Allocation, FailsInArguments) {
+  sweep<void>("Grade_changeName", {}, &World::grade,
+              "another name, and a longer one than the first");
+  sweep<void>("Grade_associatedMaterial__SWIG_0", {}, &World::grade, &World::material, 0.5);
+  sweep<void>("MultiPropertySet_insertProperty", {}, &World::set, "a section that is new",
+              &World::property);
+  sweep<void>("PSQL_selectOwner", {}, &World::tqdb, kLong);
+  sweep<void>("insertMAT", {}, kLong, kLong, kLong, kLong, kLong, kLong, kLong, &World::tqdb);
+  sweep<Unsigned>("MultiPropertySet_hasSection", {}, &World::set, kLong);
+  sweep<int>("TQDB_insertGrade", {}, &World::tqdb, &World::grade);
+}
+
+TEST_F(Allocation, FailsInResults) {
+  sweep<Handle>("Grade_name", {}, &World::grade);
+  sweep<Handle>("TQDB_getValue", {}, &World::tqdb, 0, 0, kLong);
+  sweep<Handle>("TQDB_selectGrade__SWIG_1", as("Grade"), &World::tqdb, kLong);
+  sweep<Handle>("VantrelModel_grade", as("Grade"), &World::model);
+  sweep<Handle>("Hardware_grades", as("grade_vector"), &World::hardware);
+  sweep<Handle>("Grade_associatedTests", as("test_pt_vector"), &World::grade);
+  sweep<Handle>("TQDB_getMatrixDensities", as("string_double_map"), &World::tqdb);
+  sweep<Handle>("TQDB_readJsonData", as("Property"), &World::tqdb, kLong, kLong, 1, kLong);
+  sweep<Handle>("PSserver_execToVector", as("string_vector"), &World::server, kLong, &World::rows);
+  sweep<Handle>(
+      "Property_path", [](Handle path) { delete static_cast<Vantrel::VDB::path_t*>(path); },
+      &World::property);
+}
+
+TEST_F(Allocation, FailsInConstructorsUpcastsAndDataMembers) {
+  sweep<Handle>("new_Grade", as("Grade"), kLong);
+  sweep<Handle>("new_Property__SWIG_1", as("Property"), kLong);
+  sweep<Handle>("new_VDBexception", as("VDBexception"), kLong);
+  sweep<Handle>("new_PSserver__SWIG_1", as("PSserver"), kLong);
+  sweep<Handle>("Grade_SWIGSmartPtrUpcast", as("MultiPropertySet"), &World::grade);
+  sweep<void>("Grade_inclusion_proportions_set", {}, &World::grade, &World::numbers);
+  sweep<void>("TQDB_log_msg_set", {}, &World::tqdb, kLong);
+}
+
+TEST_F(Allocation, FailsInContainers) {
+  sweep<Handle>("new_string_vector_vector__SWIG_1", as("string_vector_vector"), &World::table);
+  sweep<Handle>("new_double_vector__SWIG_2", as("double_vector"), 5);
+  sweep<Handle>("grade_vector_Repeat", as("grade_vector"), &World::grade, 2);
+  sweep<Handle>("property_vector_GetRange", as("property_vector"), &World::values, 0, 2);
+  sweep<Handle>("grade_vector_getitem", as("Grade"), &World::grades, 0);
+  sweep<Handle>("test_vector_getitemcopy", as("Test"), &World::tests, 0);
+  sweep<Handle>("grade_pt_vector_getitem", as("Grade"), &World::pointers, 0);
+  sweep<Handle>("string_vector_getitemcopy", {}, &World::texts, 0);
+  sweep<void>("grade_pt_vector_Add", {}, &World::pointers, &World::grade);
+  sweep<void>("grade_vector_Insert", {}, &World::grades, 1, &World::grade);
+  sweep<void>("string_vector_InsertRange", {}, &World::texts, 1, &World::texts);
+  sweep<void>("range_Add", {}, &World::range, kLong, &World::values);
+  sweep<Handle>(
+      "range_create_iterator_begin",
+      [](Handle iterator) { invoke("range_destroy_iterator", nullptr, iterator); }, &World::range);
+}
+
+}  // namespace
+}  // namespace caller
