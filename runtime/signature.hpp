@@ -1,5 +1,4 @@
-// Reads the result and parameter types of a callee. The functions here are only named in
-// `decltype`.
+// Reads the result and parameter types of a callee. `signature_of` is only ever used in `decltype`.
 #pragma once
 
 #include <type_traits>
@@ -27,6 +26,7 @@ template <class T, class Class>
 requires std::is_object_v<T>
 auto signature_of(T Class::*) -> Signature<T&, Class&>;
 
+/// What is left for the arguments, when the first parameter is the object.
 template <class R, class Self, class... Params>
 Signature<R, Params...> without_object(Signature<R, Self&, Params...>);
 
