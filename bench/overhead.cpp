@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
     reinterpret_cast<void (*)(Callback)>(
         caller::load_function(library, "SWIGRegisterStringCallback_vdbSwig"))(
         [](Text text) -> Handle { return const_cast<char*>(text); });
-    for (const auto& [name, run] : cases)
+    for (const auto& [name, run] : cases) {
       benchmark::RegisterBenchmark((name + library).c_str(), run, library);
+    }
   }
 
   benchmark::Initialize(&argc, argv);

@@ -124,8 +124,9 @@ sql::Connection DataDirectory::connect() const {
 
 void DataDirectory::create() const {
   fs::create_directories(path_);
-  if (!fs::is_empty(path_))
+  if (!fs::is_empty(path_)) {
     throw VDBexception(path_.string() + " is neither empty nor a data directory");
+  }
   if (isRoot() && statusOf(path_).st_uid == 0) giveAway(path_);
   const Outcome outcome = run("initdb", {"--username", kSuperuser, "--encoding=UTF8", "--locale=C",
                                          "--auth-local=trust", "--auth-host=scram-sha-256"});

@@ -97,8 +97,9 @@ int PSserver::killLocalServer(const std::string& /*unused*/) {
 
 int PSserver::startRemoteServer(const std::string& host) {
   return attempt(*this, error_, [&] {
-    if (host.empty() || !sql::answers(host, port_))
+    if (host.empty() || !sql::answers(host, port_)) {
       throw VDBexception("no server answers at '" + host + "', port " + port_);
+    }
     host_ = host;
   });
 }

@@ -39,8 +39,9 @@ struct PropertyCodec {
     json entry = {{"name", property.name()}};
     if (property.isInteger()) entry["integer"] = property.integer();
     if (property.isText()) entry["text"] = property.text();
-    if (property.isReal())
+    if (property.isReal()) {
       entry.update({{"real", toBits(property.real())}, {"unit", property.unit()}});
+    }
     if (const auto* object = std::get_if<Property::LargeObject>(&property.value_)) {
       entry.update({{"oid", object->oid}, {"file", object->file}});
       if (object->content) entry["content"] = sql::toHex(*object->content);
@@ -113,8 +114,9 @@ void addLinks(Record& record, Grade grade) {
   add(record, grade.associatedVantrelModels());
   add(record, grade.associatedSupplier());
   add(record, grade.associatedTests());
-  for (const double value : grade.inclusion_proportions)
+  for (const double value : grade.inclusion_proportions) {
     record.proportions.push_back(toBits(value));
+  }
 }
 
 void addLinks(Record& record, Test test) {

@@ -1,6 +1,7 @@
 #include "standin/postgres/store.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace Vantrel::VDB {
@@ -35,6 +36,16 @@ constexpr char kTables[] = R"(
     PRIMARY KEY (id, label));
   COMMENT ON TABLE @objects IS )";
 
+// Around a condition: the objects of the kind $1 that meet it and, if $2, all that they link to.
+constexpr char kLoadBefore[] = R"(
+  WITH RECURSIVE reached(id) AS (
+    SELECT id FROM @objects WHERE kind = $1 AND )";
+constexpr char kLoadAfter[] = R"(
+    UNION SELECT target FROM @links JOIN reached ON owner = id WHERE $2)
+  SELECT id, kind, name, properties, proportions,
+    (SELECT json_agg(target ORDER BY position) FROM @links WHERE owner = id AND $2)
+  FROM @objects JOIN reached USING (id))";
+
 bool isKnownByName(const std::string& kind) {
   return kind == kKind<Grade> || kind == kKind<Hardware> || kind == kKind<StandardTest> ||
          kind == kKind<SpecimenGeometry>;
@@ -58,7 +69,7 @@ std::string idsOf(const std::vector<Record>& records) {
 }
 
 using RowsById = std::map<long_t, const std::vector<std::string>*>;
-enum Column { kId, kKindName, kName, kProperties, kProportions, kTargets, kIsRoot };
+enum Column { kId, kKindName, kName, kProperties, kProportions, kTargets };
 
 Record assemble(const RowsById& rows, long_t id, int depth) {
   // From hardware down to a specimen geometry there are four links.
@@ -113,18 +124,19 @@ bool Store::hasSchema() const {
 }
 
 bool Store::hasTables() const {
-  return run("SELECT FROM pg_tables WHERE schemaname = $1 AND tablename IN ('objects', 'links', "
-             "'property_sets')",
-             {schema_})
-             .size() == 3;
+  constexpr char kQuery[] =
+      "SELECT FROM pg_tables WHERE schemaname = $1 "
+      "AND tablename IN ('objects', 'links', 'property_sets')";
+  return run(kQuery, {schema_}).size() == 3;
 }
 
 void Store::createMissingTables() const {
   if (hasTables()) return;
   atomically([&] {
     run("SELECT pg_advisory_xact_lock(hashtext($1))", {schema_});  // one creator at a time
-    if (!hasSchema())
+    if (!hasSchema()) {
       sql::run(connection_, "CREATE SCHEMA " + sql::quoteIdentifier(connection_, schema_));
+    }
     run(kTables + ("'" + to_string(kVersion) + "'"));
   });
 }
@@ -137,16 +149,16 @@ int Store::version() const {
 }
 
 std::vector<Record> Store::all(const std::string& kind, bool links) const {
-  return load("kind = $1", {kind}, links);
+  return load(kind, links, "true", {});
 }
 
 std::vector<Record> Store::named(const std::string& kind, const std::string& name,
                                  bool links) const {
-  return load("kind = $1 AND name = $2", {kind, name}, links);
+  return load(kind, links, "name = $3", {name});
 }
 
 std::vector<Record> Store::numbered(const std::string& kind, long_t id) const {
-  return load("kind = $1 AND id = $2", {kind, to_string(id)}, true);
+  return load(kind, true, "id = $3", {to_string(id)});
 }
 
 Record Store::require(const std::string& kind, const std::string& name) const {
@@ -155,25 +167,16 @@ Record Store::require(const std::string& kind, const std::string& name) const {
   return std::move(found.front());
 }
 
-std::vector<Record> Store::load(const std::string& condition, const sql::Params& params,
-                                bool links) const {
-  const std::string follow = links ? "true" : "false";
-  const sql::Rows rows =
-      run("WITH RECURSIVE reached(id) AS ("
-          "  SELECT id FROM @objects WHERE " +
-              condition + "  UNION SELECT target FROM @links JOIN reached ON owner = id WHERE " +
-              follow +
-              ") "
-              "SELECT id, kind, name, properties, proportions,"
-              "  (SELECT json_agg(target ORDER BY position) FROM @links WHERE owner = id AND " +
-              follow + "), " + condition + " FROM @objects JOIN reached USING (id) ORDER BY id",
-          params);
+std::vector<Record> Store::load(const std::string& kind, bool links, const std::string& condition,
+                                sql::Params params) const {
+  params.insert(params.begin(), {kind, to_string(links)});
+  const sql::Rows rows = run(kLoadBefore + condition + kLoadAfter, params);
 
   RowsById byId;
   for (const auto& row : rows) byId[std::stoi(row[kId])] = &row;
   std::vector<Record> records;
   for (const auto& [id, row] : byId) {
-    if ((*row)[kIsRoot] == "t") records.push_back(assemble(byId, id, 0));
+    if ((*row)[kKindName] == kind) records.push_back(assemble(byId, id, 0));
   }
   return records;
 }
@@ -189,8 +192,9 @@ long_t Store::insert(const Record& record, const std::string& ownerKind, long_t 
       return;
     }
     const std::vector<Record> owners = numbered(ownerKind, owner);
-    if (owners.empty())
+    if (owners.empty()) {
       throw VDBexception("no " + ownerKind + " has the identifier " + to_string(owner));
+    }
     if (isSingle(record.kind)) unlink(owner, owners.front().linked(record.kind));
     id = put(record, false);
     link(owner, id);

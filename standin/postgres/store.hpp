@@ -53,8 +53,8 @@ class Store {
   void unlink(long_t owner, const std::vector<Record>& targets) const;
 
  private:
-  std::vector<Record> load(const std::string& condition, const sql::Params& params,
-                           bool links) const;
+  std::vector<Record> load(const std::string& kind, bool links, const std::string& condition,
+                           sql::Params params) const;
   long_t put(const Record& record, bool onItsOwn) const;
   void link(long_t owner, long_t target) const;
   void sweep() const;

@@ -117,8 +117,9 @@ void TQDB::checkIfGradeMatchingExisting(std::shared_ptr<const Grade> grade) {
   const Record record = toRecord(require(grade, "grade"));
   const std::vector<Record> stored = Store(*this).named(record.kind, record.name);
   const char* verdict = "is new";
-  if (!stored.empty())
+  if (!stored.empty()) {
     verdict = stored.front() == record ? "matches the stored one" : "differs from the stored one";
+  }
   log_msg = "grade '" + record.name + "' " + verdict;
 }
 
@@ -129,8 +130,9 @@ long_t TQDB::component_id_from_Tradename(const std::string& name) {
 std::map<std::string, int> TQDB::getMicrostructureIdForGrade(const std::string& grade) {
   std::map<std::string, int> ids;
   for (const Record& test : Store(*this).require(kKind<Grade>, grade).linked(kKind<Test>)) {
-    for (const Record& found : test.linked(kKind<Microstructure>))
+    for (const Record& found : test.linked(kKind<Microstructure>)) {
       ids.emplace(found.name, found.id);
+    }
   }
   return ids;
 }
@@ -141,8 +143,9 @@ std::map<std::string, double> TQDB::getMatrixDensities() const {
   for (const Record& grade : Store(*this).all(kKind<Grade>)) {
     const std::vector<Record> parts = grade.linked(kKind<Material>);
     if (parts.empty()) continue;
-    if (const auto density = firstProperty(parts.front(), isDensity))
+    if (const auto density = firstProperty(parts.front(), isDensity)) {
       densities[grade.name] = density->real();
+    }
   }
   return densities;
 }
@@ -239,8 +242,9 @@ void TQDB::selectTest(std::shared_ptr<Test> test) {
 
 std::vector<long_t> TQDB::selectAllTests(const std::string& grade) {
   std::vector<long_t> ids;
-  for (const Record& test : Store(*this).require(kKind<Grade>, grade).linked(kKind<Test>))
+  for (const Record& test : Store(*this).require(kKind<Grade>, grade).linked(kKind<Test>)) {
     ids.push_back(test.id);
+  }
   return ids;
 }
 

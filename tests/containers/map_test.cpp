@@ -32,8 +32,9 @@ class Map : public ExportTest, public testing::WithParamInterface<Family> {
 
   int get(const Owner& from, const char* key) {
     if (family == "string_int_map") return member<int>("getitem", from, key);
-    if (family == "string_double_map")
+    if (family == "string_double_map") {
       return static_cast<int>(member<double>("getitem", from, key));
+    }
     const auto view = member<Handle>("getitem", from, key);
     return view ? invoke<int>("property_vector_size", view) : 0;
   }

@@ -122,8 +122,9 @@ class Forwarding : public ExportTest {
   static std::string result_of(const std::string& name, const Returns& returns, Tuple values) {
     return std::apply(
         [&](auto... args) -> std::string {
-          if (returns.crosses_as == Returns::integer)
+          if (returns.crosses_as == Returns::integer) {
             return std::to_string(invoke<int>(name, args...));
+          }
           if (returns.crosses_as == Returns::pointer) {
             const auto handle = invoke<Handle>(name, args...);
             return handle ? returns.read(handle) : "null";

@@ -39,8 +39,9 @@ struct Server {
   std::string error() const { return text("PSserver_error", control); }
 
   void start(const char* password = kPassword) const {
-    if (invoke<int>("PSserver_startLocalServer__SWIG_0", control, password) != 0)
+    if (invoke<int>("PSserver_startLocalServer__SWIG_0", control, password) != 0) {
       throw std::runtime_error(error());
+    }
   }
 
   /// A new `PSQL`, `TQDB` or `KPDB` that has tried to connect.

@@ -25,9 +25,9 @@ TEST_F(ServerControl, CommittedDataSurvivesAKillAndALostConnectionIsAnException)
   EXPECT_EQ(status("isALocalServerRunning") + status("isServerRunning"), 0);
 
   EXPECT_EQ(invoke<Handle>("TQDB_selectAllGrades__SWIG_1", db), nullptr);
-  EXPECT_TRUE(failed_with("connection"));
+  EXPECT_TRUE(failed_with("onnection"));  // "closed the connection" or "Connection reset"
   EXPECT_EQ(number("PSQL_endAction", db), 0U);
-  EXPECT_TRUE(failed_with("connection"));
+  EXPECT_TRUE(failed_with("onnection"));
   EXPECT_EQ(number("PSQL_isConnected", db), 0U);
   EXPECT_EQ(text("PSQL_checkConnectionStatus", db), "connection lost");
 

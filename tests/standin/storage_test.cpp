@@ -174,8 +174,9 @@ TEST_F(Storage, HardwareAndItsLinksAreDeletedWithoutTheGrades) {
     EXPECT_EQ(number("KPDB_deleteAllHardwareGradeAssociations", kpdb, hardware), found);
     EXPECT_EQ(linked(), Texts{});
   }
-  for (const Unsigned found : {1U, 0U})
+  for (const Unsigned found : {1U, 0U}) {
     EXPECT_EQ(number("KPDB_deleteHardware", kpdb, hardware), found);
+  }
   EXPECT_EQ(grades("1"), (Texts{"blend", "second"}));
 }
 
