@@ -24,3 +24,4 @@ trap 'exit 130' INT TERM HUP
 chmod 755 "$scratch"  # for root, the server runs under another account
 
 TMPDIR=$scratch LD_LIBRARY_PATH=$build/lib mono "$build/bin/Demo.exe"
+rmdir "$scratch"  # fails if the program has left something
