@@ -83,6 +83,9 @@ class VDB_API PSQL {
  private:
   friend class Store;
 
+  /// Puts an open connection in the place of the current one, and returns its status.
+  std::string use(pg_conn* connection, bool borrowed);
+
   pg_conn* connection_ = nullptr;
   std::string schema_ = kDefaultSchema;
   bool actionStarted_ = false;

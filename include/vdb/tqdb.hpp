@@ -123,12 +123,12 @@ class VDB_API TQDB : public PSQL {
 
  private:
   // The order of the members is the library's. The stand-in has no use for the reserved ones.
-  std::size_t filterSize_ = 0;
+  [[maybe_unused]] std::size_t reservedFirstWord_ = 0;
   nlohmann::json reservedJson_;
   std::string reservedTexts_[3];
   Table results_[3];
   std::vector<std::string> headers_;
-  [[maybe_unused]] std::size_t reservedWord_ = 0;
+  [[maybe_unused]] std::size_t reservedSecondWord_ = 0;
   std::string reservedText_;
 };
 

@@ -47,21 +47,21 @@ std::string PSQL::connectToDatabase(const std::string& database, const std::stri
   sql::Connection connection = sql::connect(database, user, password, host, port);
   if (create) Store(connection.get(), schema).createMissingTables();
   schema_ = schema;
-  closeConnection();
-  localDB_ = isLocal(connection.get());
-  borrowed_ = false;
-  connection_ = connection.release();
-  return checkConnectionStatus();
+  return use(connection.release(), /*borrowed=*/false);
 }
 
 std::string PSQL::connectToDatabase(pg_conn* connection) {
   if (!connection) throw VDBexception("no connection was given");
   if (PQstatus(connection) != CONNECTION_OK) throw VDBexception(sql::lastError(connection));
   schema_ = kDefaultSchema;
+  return use(connection, /*borrowed=*/true);
+}
+
+std::string PSQL::use(pg_conn* connection, bool borrowed) {
   closeConnection();
-  localDB_ = isLocal(connection);
-  borrowed_ = true;
   connection_ = connection;
+  borrowed_ = borrowed;
+  localDB_ = isLocal(connection);
   return checkConnectionStatus();
 }
 

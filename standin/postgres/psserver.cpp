@@ -1,6 +1,5 @@
 #include "vdb/psserver.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <compare>
 #include <functional>

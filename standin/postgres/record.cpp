@@ -94,14 +94,16 @@ bool Record::operator==(const Record& other) const {
          std::tie(other.kind, other.name, other.properties, other.proportions, other.links);
 }
 
+void Record::groupLinks() {
+  std::ranges::stable_sort(links, {}, &Record::kind);
+}
+
 std::vector<Record> Record::linked(const std::string& ofKind) const {
   std::vector<Record> found;
   std::ranges::copy_if(links, std::back_inserter(found),
                        [&](const Record& link) { return link.kind == ofKind; });
   return found;
 }
-
-// Each adds its kinds in ascending order, as records that are read have them.
 
 void addLinks(Record& record, Hardware hardware) {
   add(record, hardware.associatedGrade());

@@ -41,10 +41,12 @@ struct Record {
   std::string name;
   nlohmann::json properties;
   nlohmann::json proportions = nlohmann::json::array();  ///< only a grade has any
-  std::vector<Record> links = {};                        ///< grouped by kind, in ascending order
+  std::vector<Record> links = {};
 
   /// Compares all but the identifiers.
   bool operator==(const Record& other) const;
+  /// Orders the links by kind, so that only their order within a kind tells records apart.
+  void groupLinks();
   std::vector<Record> linked(const std::string& ofKind) const;
 };
 
@@ -66,6 +68,7 @@ template <class T>
 Record toRecord(const T& object) {
   Record record{.kind = kKind<T>, .name = object.name(), .properties = encode(object)};
   addLinks(record, object);
+  record.groupLinks();
   return record;
 }
 

@@ -1,6 +1,5 @@
 #include "standin/postgres/store.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -82,7 +81,7 @@ Record assemble(const RowsById& rows, long_t id, int depth) {
       record.links.push_back(assemble(rows, target.get<long_t>(), depth + 1));
     }
   }
-  std::ranges::stable_sort(record.links, {}, &Record::kind);
+  record.groupLinks();
   return record;
 }
 
@@ -185,9 +184,6 @@ long_t Store::insert(const Record& record, const std::string& ownerKind, long_t 
   long_t id = 0;
   atomically([&] {
     if (owner == 0) {
-      if (isKnownByName(record.kind) && !named(record.kind, record.name, false).empty()) {
-        throw VDBexception(record.kind + " '" + record.name + "' is already stored");
-      }
       id = put(record, true);
       return;
     }
@@ -206,11 +202,10 @@ long_t Store::put(const Record& record, bool onItsOwn) const {
   const bool byName = isKnownByName(record.kind);
   if (isShared(record.kind)) {
     for (const Record& stored : named(record.kind, record.name)) {
+      const std::string taken = record.kind + " '" + record.name + "' is already stored";
+      if (byName && onItsOwn) throw VDBexception(taken);
       if (stored == record) return stored.id;
-      if (byName) {
-        throw VDBexception(record.kind + " '" + record.name +
-                           "' is already stored with other content");
-      }
+      if (byName) throw VDBexception(taken + " with other content");
     }
   }
   const long_t id = std::stoi(

@@ -298,11 +298,10 @@ void TQDB::runFilter(int first, int last) {
     for (const Record& test : grade.linked(kKind<Test>)) add(tests, test);
   }
   std::swap(results_, tables);
-  filterSize_ = results_[grades].size();
 }
 
 std::size_t TQDB::getFilterSize() const {
-  return filterSize_;
+  return getResultSize(grades);
 }
 std::size_t TQDB::getResultSize(db_type table) const {
   return getResults(table).size();

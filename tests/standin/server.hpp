@@ -93,8 +93,9 @@ class DatabaseTest : public ExportTest {
 /// Whether exactly one ApplicationException is pending, and it says `part`.
 inline testing::AssertionResult failed_with(const std::string& part) {
   const std::string report = raised();
-  if (report.rfind("Application(") == 0 && report.find(part) != std::string::npos)
+  if (report.rfind("Application(") == 0 && report.find(part) != std::string::npos) {
     return testing::AssertionSuccess();
+  }
   return testing::AssertionFailure() << "raised: " << report;
 }
 
