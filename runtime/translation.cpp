@@ -8,29 +8,39 @@
 namespace binding {
 namespace {
 
+/// The inner clauses of the index and range translations, through which the containers' own
+/// checks fail. They come before the standard clauses, so that an exception with two standard
+/// bases is taken by these first. Returns whether one of them took it.
+bool report_check(Translation translation) {
+  try {
+    throw;
+  } catch (const std::out_of_range& error) {
+    SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentOutOfRangeException, nullptr,
+                                           error.what());
+    return true;
+  } catch (const std::invalid_argument& error) {
+    if (translation != Translation::range) return false;
+    SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentException, error.what(), "");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 /// Handles the exceptions that have a .NET class of their own, and lets the others pass.
-void report_by_class(Translation translation) {
+void report_by_class() {
   try {
     throw;
   } catch (const std::invalid_argument& error) {
-    if (translation == Translation::range) {
-      SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentException, error.what(), "");
-    } else {
-      SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentOutOfRangeException, error.what(),
-                                             nullptr);
-    }
+    SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentOutOfRangeException, error.what(),
+                                           nullptr);
   } catch (const std::domain_error& error) {
     SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentOutOfRangeException, error.what(),
                                            nullptr);
   } catch (const std::overflow_error& error) {
     SWIG_CSharpSetPendingException(SWIG_CSharpOverflowException, error.what());
   } catch (const std::out_of_range& error) {
-    if (translation == Translation::standard) {
-      SWIG_CSharpSetPendingException(SWIG_CSharpIndexOutOfRangeException, error.what());
-    } else {
-      SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentOutOfRangeException, nullptr,
-                                             error.what());
-    }
+    SWIG_CSharpSetPendingException(SWIG_CSharpIndexOutOfRangeException, error.what());
   } catch (const std::length_error& error) {
     SWIG_CSharpSetPendingException(SWIG_CSharpIndexOutOfRangeException, error.what());
   }
@@ -41,7 +51,8 @@ void report_by_class(Translation translation) {
 void SWIG_CSharpException(Translation translation) noexcept {
   try {
     if (translation == Translation::none) throw;
-    report_by_class(translation);
+    if (translation != Translation::standard && report_check(translation)) return;
+    report_by_class();
   } catch (const std::runtime_error& error) {
     // This clause and the next keep the text of a class that has `std::exception` twice as a base.
     SWIG_CSharpSetPendingException(SWIG_CSharpApplicationException, error.what());

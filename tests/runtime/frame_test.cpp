@@ -56,6 +56,12 @@ struct Unshared : Traced {
   explicit Unshared(const std::string& name = "") : Traced(name) {}
 };
 
+/// An exception of two standard classes: only the order of the clauses decides which one counts.
+template <class First, class Second>
+struct Both : First, Second {
+  Both() : First("first"), Second("second") {}
+};
+
 }  // namespace
 
 namespace binding {
@@ -107,6 +113,12 @@ TEST_F(Frame, EachClauseOfEachTranslationReachesItsSlot) {
       {thrown(std::bad_cast()), application(std::bad_cast().what()), "", ""},
       {thrown(std::bad_alloc()), application(std::bad_alloc().what()), "", ""},
       {thrown(42), application("Unknown exception"), "", ""},
+      {thrown(Both<std::out_of_range, std::invalid_argument>()), "ArgumentOutOfRange(second, null)",
+       "ArgumentOutOfRange(null, first)", ""},
+      {thrown(Both<std::overflow_error, std::out_of_range>()), "Overflow(first)",
+       "ArgumentOutOfRange(null, second)", ""},
+      {thrown(Both<std::invalid_argument, std::domain_error>()), "ArgumentOutOfRange(first, null)",
+       "", "Argument(first, )"},
   };
   for (const auto& [error, standard, index, range] : cases) {
     const std::string& under_index = index.empty() ? standard : index;
