@@ -34,9 +34,9 @@ struct MapMembers {
   /// The iterator is the caller's, and valid while the entry at its position stays in the map.
   static Owned<Iterator> begin(Map& map) { return make<Iterator>(map.begin()); }
 
-  /// An iterator does not know its map, so the end is found only if the caller passes that too.
-  static const std::string& next_key(Iterator& iterator, Map* map) {
-    if (map && iterator == map->end()) throw_out_of_range("index");
+  /// An iterator does not know its map, so the walk needs the map to see where it ends.
+  static const std::string& next_key(Iterator& iterator, Needed<const Map> map) {
+    if (iterator == map.value.end()) throw_out_of_range("index");
     return (iterator++)->first;
   }
 };

@@ -138,20 +138,32 @@ class Argument<const std::shared_ptr<T>&> {
   std::shared_ptr<T> empty_;
 };
 
-/// Declares a parameter `T&` whose null message calls the type `name`.
-template <class T, Literal name>
-struct Spelled {
+/// Declares a parameter `T&` that is refused, when missing, with `message`.
+template <class T, Literal message>
+struct Checked {
   T& value;
 };
 
-template <class T, Literal name>
-class Argument<Spelled<T, name>> : public Argument<T&> {
+template <class T, Literal message>
+class Argument<Checked<T, message>> : public Argument<T&> {
  public:
-  static constexpr auto null_message = null_reference_message<T, name>();
+  static constexpr auto null_message = message;
 
   using Argument<T&>::Argument;
-  Spelled<T, name> get() const { return {Argument<T&>::get()}; }
+  Checked<T, message> get() const { return {Argument<T&>::get()}; }
 };
+
+/// Declares a parameter `T&` whose null message calls the type `name`.
+template <class T, Literal name>
+using Spelled = Checked<T, null_reference_message<T, name>()>;
+
+/// What a member without its object reports.
+inline constexpr Literal missing_object = "null object";
+
+/// Declares a parameter `T&` that a member needs as much as its own object: without it, the member
+/// is refused as if its object were missing.
+template <class T>
+using Needed = Checked<T, missing_object>;
 
 /// The type that an export receives for a parameter `Param`.
 template <class Param>

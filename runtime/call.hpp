@@ -63,7 +63,7 @@ VDB_INLINE Returned<R> run(Signature<R, Params...> /*of the callee*/, bool objec
     Holder<R> holder;
     if (!(accept<Params>(values) && ...)) return Returned<R>();
     if (object_missing) {
-      report_null("null object");
+      report_null(missing_object.text);
       return Returned<R>();
     }
     return complete<translation, R>(in_force, holder, callee, Argument<Params>(values)...);

@@ -79,13 +79,23 @@ TEST_P(Map, WalksItsKeysInByteOrderAndStopsAtTheEnd) {
   for (const char* key : {"b", "\xc3\xa4", "B", "ab", "", "a"}) put("Add", key, 1);
   const auto iterator = member<Handle>("create_iterator_begin", map);
   const auto next = [&](Handle of) { return text(family + "_get_next_key", of, iterator); };
+  // Without its map the walk cannot see its end, so it is refused and stays where it is.
+  const auto refused_without_map = [&] {
+    EXPECT_EQ(next(nullptr), "(null)");
+    EXPECT_EQ(raised(), null_argument("null object"));
+  };
 
-  EXPECT_EQ(next(nullptr), "");  // the map itself is optional
-  for (const char* key : {"B", "a", "ab", "b", "\xc3\xa4"}) EXPECT_EQ(next(map.get()), key);
+  refused_without_map();
+  for (const char* key : {"", "B", "a", "ab", "b", "\xc3\xa4"}) {
+    EXPECT_EQ(next(map.get()), key);
+    refused_without_map();
+  }
   EXPECT_EQ(next(map.get()), "(null)");
   EXPECT_EQ(raised(), "IndexOutOfRange(index)");
-  EXPECT_EQ(member<Handle>("get_next_key", map, nullptr), nullptr);
-  EXPECT_EQ(raised(), null_argument("null object"));
+  for (const Handle of : {map.get(), Handle{}}) {
+    EXPECT_EQ(member<Handle>("get_next_key", of, nullptr), nullptr);
+    EXPECT_EQ(raised(), null_argument("null object"));
+  }
 
   member("destroy_iterator", nullptr, iterator);
 }
