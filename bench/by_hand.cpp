@@ -1,4 +1,6 @@
 // The yardstick: a few exports written out by hand, with the same checks and without the frame.
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +56,26 @@ VDB_EXPORT void* CSharp_VDB_string_vector_getitem(std::vector<std::string>* self
   return deliver(self->begin()[index]);
 } catch (...) {
   return fail<void*>("exception");
+}
+
+VDB_EXPORT void CSharp_VDB_string_vector_AddRange(std::vector<std::string>* self,
+                                                  const std::vector<std::string>* values) try {
+  if (!values) return fail("std::vector< std::string > const & type is null");
+  if (!self) return fail("null object");
+  if (values->size() <= self->capacity() - self->size()) {
+    self->insert(self->end(), values->begin(), values->end());
+    return;
+  }
+  // Growing: the copies first, so that a failed one leaves `self` as it was.
+  const std::size_t size = self->size();
+  std::vector<std::string> grown;
+  grown.reserve(size + std::max(size, values->size()));
+  grown.insert(grown.end(), values->begin(), values->end());
+  grown.insert(grown.begin(), std::make_move_iterator(self->begin()),
+               std::make_move_iterator(self->end()));
+  self->swap(grown);
+} catch (...) {
+  fail("exception");
 }
 
 VDB_EXPORT void* CSharp_VDB_grade_pt_vector_getitem(std::vector<Grade_ptr>* self, int index) try {

@@ -61,6 +61,18 @@ void grade_items(State& state, Text library) {
   measure(state, walk, size);
 }
 
+/// Fills an empty vector, whose storage must grow, with ten texts.
+void add_texts(State& state, Text library) {
+  using Texts = std::vector<std::string>;
+  auto* const add_range = find<void(Handle, Handle)>(library, "string_vector_AddRange");
+  const Texts ten(10, "a text too long for a short string");
+  Texts texts;
+  measure(state, [&] {
+    Texts().swap(texts);
+    add_range(&texts, const_cast<Texts*>(&ten));
+  });
+}
+
 void map_item(State& state, Text library) {
   auto* const item = find<int(Handle, Text)>(library, "string_int_map_getitem");
   std::map<std::string, int> map;
@@ -119,6 +131,7 @@ int main(int argc, char** argv) {
       {"double_vector_getitem", double_item},
       {"string_vector_getitem", string_item},
       {"grade_pt_vector_getitem + release", grade_items<1>},
+      {"string_vector_AddRange of ten texts", add_texts},
       {"string_int_map_getitem", map_item},
       {"Grade_name", grade_name},
       {"insertRealProperty + removal", insert_property},

@@ -30,6 +30,13 @@ else()
   add_compile_options(-Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
 endif()
 
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A unit of container families holds many instantiations. Within GCC's default limit on a unit's
+  # growth, the inliner runs out before the element getters, and leaves the copy of a shared
+  # pointer out of line in them.
+  add_compile_options(--param=inline-unit-growth=60)
+endif()
+
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)  # GCC bug 105329: a false alarm on `"text" + std::string`
 endif()

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "containers/container.hpp"
@@ -123,7 +125,36 @@ class VectorMembers {
   static void insert_copies(Vector& vector, Position position, const Vector& values) {
     // Inserting a vector's own range would read elements that have already been moved away.
     if (&values == &vector) return insert_copies(vector, position, Vector(values));
-    vector.insert(position, values.begin(), values.end());
+    if (values.size() <= vector.capacity() - vector.size()) {
+      vector.insert(position, values.begin(), values.end());
+      return;
+    }
+    // The standard vector grows by moving its elements into the new storage before it copies the
+    // values there, and a copy that failed then would lose them with that storage. So the copies
+    // are made first, while the elements are still in place.
+    Vector grown;
+    grown.reserve(grown_capacity(vector, values.size()));
+    grown.insert(grown.end(), values.begin(), values.end());
+    grown.insert(grown.begin(), relocated(vector.begin()), relocated(position));
+    grown.insert(grown.end(), relocated(position), relocated(vector.end()));
+    vector.swap(grown);
+  }
+
+  /// The capacity to which the standard vector grows for `added` more elements: the new size, but
+  /// at least twice the old one, and at most the largest.
+  static std::size_t grown_capacity(const Vector& vector, std::size_t added) {
+    const std::size_t size = vector.size();
+    const std::size_t capacity = size + std::max(size, added);
+    return capacity < size || capacity > vector.max_size() ? vector.max_size() : capacity;
+  }
+
+  /// An element leaves for new storage by a move, or by a copy where a move could fail.
+  static auto relocated(Position position) {
+    if constexpr (std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>) {
+      return std::make_move_iterator(position);
+    } else {
+      return position;
+    }
   }
 };
 

@@ -18,6 +18,9 @@ struct World : Graph {
   Owner table = own("string_vector_vector", "string_vector_vector_Repeat", texts, 2);
   Owner numbers = own("double_vector", "double_vector_Repeat", 1.0, 9);
   Owner values = own("property_vector", "property_vector_Repeat", property, 2);
+  Owner text = own("string_vector", "string_vector_Repeat", kLong, 1);
+  Owner row = own("string_vector_vector", "string_vector_vector_Repeat", texts, 1);
+  Owner value = own("property_vector", "property_vector_Repeat", property, 1);
   Owner grades = own("grade_vector", "grade_vector_Repeat", grade, 2);
   Owner tests = own("test_vector", "test_vector_Repeat", test, 2);
   Owner pointers = own("grade_pt_vector", "grade_pt_vector_Repeat", grade, 2);
@@ -36,6 +39,7 @@ struct World : Graph {
 class Allocation : public ExportTest {
  protected:
   using Release = std::function<void(Handle)>;
+  using Observe = std::function<std::string(World&)>;
 
   static Release as(const std::string& type) {
     return [type](Handle handle) { Owner(type, handle).reset(); };
@@ -44,6 +48,13 @@ class Allocation : public ExportTest {
   /// `args` are values or members of `World`. `release` frees a result that is the caller's.
   template <class R, class... Args>
   static void sweep(const std::string& name, const Release& release, Args... args) {
+    sweep_keeping<R>(name, release, {}, args...);
+  }
+
+  /// The same, and each failed call leaves what `kept` sees of the world as it was.
+  template <class R, class... Args>
+  static void sweep_keeping(const std::string& name, const Release& release, const Observe& kept,
+                            Args... args) {
     void* const address = find_export("CSharp_VDB_" + name);
     for (int failing = 0;; ++failing) {
       SCOPED_TRACE(name + ", allocation " + std::to_string(failing));
@@ -52,6 +63,7 @@ class Allocation : public ExportTest {
       {
         recording::script() = {"", nullptr, 1, kLong};
         World world;
+        const std::string before = kept ? kept(world) : "";
         const int texts = texts_delivered();
         heap::state.fail_at = heap::state.made + failing;
         const auto call = [&] { return invoke_at<R>(address, pick(world, args)...); };
@@ -70,6 +82,9 @@ class Allocation : public ExportTest {
           if constexpr (std::is_pointer_v<R>) {
             if (release && result) release(result);
           }
+        }
+        if (failed && kept) {
+          EXPECT_EQ(kept(world), before);
         }
         [[maybe_unused]] const auto old = std::exchange(recording::script(), {});
       }
@@ -145,6 +160,44 @@ TEST_F(Allocation, FailsInContainers) {
   sweep<Handle>(
       "range_create_iterator_begin",
       [](Handle iterator) { invoke("range_destroy_iterator", nullptr, iterator); }, &World::range);
+}
+
+/// What a vector holds: its size, its capacity and what `element` makes of each `getitem`.
+std::string held(const std::string& family, const Owner& vector,
+                 const std::function<std::string(Handle)>& element) {
+  const Unsigned size = number(family + "_size", vector);
+  std::string held =
+      std::to_string(size) + " of " + std::to_string(number(family + "_capacity", vector));
+  for (int i = 0; i < static_cast<int>(size); ++i) {
+    held += ", " + element(invoke<Handle>(family + "_getitem", vector, i));
+  }
+  return held;
+}
+
+std::string joined(Handle texts) {
+  std::string joined;
+  for (const std::string& text : texts_in(texts)) joined += text + ";";
+  return joined;
+}
+
+TEST_F(Allocation, ARangeThatGrowsAVectorKeepsItsElementsWhenACopyFails) {
+  struct Case {
+    std::string family;
+    Owner World::*vector;  // full: `Repeat` leaves no room
+    Owner World::*values;
+    std::function<std::string(Handle)> element;
+  };
+  const Case cases[] = {
+      {"string_vector", &World::texts, &World::text, text_of},
+      {"string_vector_vector", &World::table, &World::row, joined},
+      {"property_vector", &World::values, &World::value,
+       [](Handle property) { return text("Property_name", property); }},
+  };
+  for (const auto& [family, vector, values, element] : cases) {
+    const Observe kept = [&](World& world) { return held(family, world.*vector, element); };
+    sweep_keeping<void>(family + "_AddRange", {}, kept, vector, values);
+    sweep_keeping<void>(family + "_InsertRange", {}, kept, vector, 1, values);
+  }
 }
 
 }  // namespace
