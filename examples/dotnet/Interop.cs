@@ -1,10 +1,14 @@
 // Platform invoke for the few exports that the demo uses. It builds for .NET, .NET Framework 4.7 or
-// later, and Mono. After every call comes a Check. Each kind of handle is held in its own way:
-// - An object or shared handle is a SafeHandle whose ReleaseHandle calls its delete_ export.
+// later, and Mono, and runs in a 64-bit process only. After every call comes a Check. Each kind of
+// handle is held in its own way:
+// - An object or shared handle is a SafeHandle whose ReleaseHandle frees it through its delete_
+//   export. Zero means no object, which Check<T> turns into null.
 // - A view handle, from getitem of a vector of model objects, is such a SafeHandle too, but deleting
 //   it frees only its cell. It is valid while its vector lives and the element stays in its place.
 // - A member view is a bare IntPtr, never freed. Use it only while its owner is kept alive, with
 //   GC.KeepAlive(owner) after the last call that takes it (see Grade.Share).
+// - A map iterator is a SafeHandle whose ReleaseHandle calls its map's destroy_iterator. It is valid
+//   while the entry at its position stays in the map.
 using System;
 using System.Runtime.InteropServices;
 using System.Text;
