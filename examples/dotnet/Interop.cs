@@ -81,14 +81,23 @@ namespace Vdb
         /// <summary>Checks, and returns the result. A handle of zero, which means no object, becomes null.</summary>
         protected static T Check<T>(T result)
         {
-            var wrapper = (object)result as Handle;
-            if (wrapper != null && wrapper.IsInvalid)
+            // Only a handle is cast to object: a number would be boxed, on every call.
+            if (IsHandle<T>.Value)
             {
-                wrapper.Dispose();
-                result = default(T);
+                var wrapper = (Handle)(object)result;
+                if (wrapper != null && wrapper.IsInvalid)
+                {
+                    wrapper.Dispose();
+                    result = default(T);
+                }
             }
             Check();
             return result;
+        }
+
+        static class IsHandle<T>
+        {
+            public static readonly bool Value = typeof(Handle).IsAssignableFrom(typeof(T));
         }
 
         /// <summary>The string that the text callback made for an export's result; zero means null.</summary>

@@ -1,5 +1,6 @@
 // Holds the pattern of examples/dotnet/Interop.cs to what a copy of it must do where the demo does
-// not go: a text result of zero, an exception that nobody checked, and a shared result of no object.
+// not go: a text result of zero, an exception that nobody checked, a shared result of no object, and
+// a number result in a loop.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -36,6 +37,9 @@ static class InteropChecks
             Expect(() => grade.Name, "ArgumentNullException: null string", "a text getter after a failure that nobody checked");
             Expect(() => grade.Name, "PA6-GF30", "the text getter once more");
             Expect(() => Probe.LinkedSupplier(grade), "null", "the supplier linked to a grade without one");
+
+            using (Material filler = Material.Create("talc")) grade.Link(filler, 0.2);
+            Expect(() => BytesAllocated(() => grade.Share(0)), "0", "bytes allocated by 1000 number results");
         }
 
         WeakReference text = TextAfterStaleFailure();
@@ -57,6 +61,14 @@ static class InteropChecks
         Probe.LeaveFailure();
         Expect(() => Probe.TextOf(result), "ArgumentNullException: null string", "a text result after a failure that nobody checked");
         return new WeakReference(text);
+    }
+
+    static long BytesAllocated(Func<double> call)
+    {
+        call();  // compiled before it counts
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        for (int i = 0; i < 1000; i++) call();
+        return GC.GetAllocatedBytesForCurrentThread() - before;
     }
 
     /// <summary>Compares what a call returns, "null", or the type and message of what it throws.</summary>
