@@ -14,7 +14,7 @@ demo:
 	@scripts/setup.sh $(BUILD_PACKAGES) $(DOTNET_PACKAGES)
 	@echo "Building vdbSwig and the stand-in library"
 	@scripts/quietly.sh cmake --preset release
-	@scripts/quietly.sh cmake --build --preset release --target vdbSwig
+	@scripts/progress.sh cmake --build --preset release --target vdbSwig
 	@echo "Running the C# example"; echo
 	@examples/dotnet/run.sh build/release
 
@@ -24,7 +24,7 @@ test:
 	@set -e; for preset in release sanitize windows; do \
 	  echo; echo "Building and testing: $$preset"; \
 	  scripts/quietly.sh cmake --preset $$preset; \
-	  scripts/quietly.sh cmake --build --preset $$preset; \
+	  scripts/progress.sh cmake --build --preset $$preset; \
 	  ctest --preset $$preset; \
 	done
 
@@ -32,7 +32,7 @@ bench:
 	@scripts/setup.sh $(BUILD_PACKAGES) libbenchmark-dev
 	@echo "Building and running the benchmark"
 	@scripts/quietly.sh cmake --preset bench
-	@scripts/quietly.sh cmake --build --preset bench
+	@scripts/progress.sh cmake --build --preset bench
 	@build/bench/bin/overhead --benchmark_min_time=0.05 --benchmark_repetitions=25 \
 	  --benchmark_enable_random_interleaving=true
 

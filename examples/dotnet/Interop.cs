@@ -1,7 +1,17 @@
-// Platform invoke for the few exports that the demo uses. Each class follows one pattern: a
-// SafeHandle that frees through its delete_ export, and a Check after every call.
+// Platform invoke for the few exports that the demo uses. It builds for .NET, .NET Framework 4.7 or
+// later, and Mono, and runs in a 64-bit process only. After every call comes a Check. Each kind of
+// handle is held in its own way:
+// - An object or shared handle is a SafeHandle whose ReleaseHandle frees it through its delete_
+//   export. Zero means no object, which Check<T> turns into null.
+// - A view handle, from getitem of a vector of model objects, is such a SafeHandle too, but deleting
+//   it frees only its cell. It is valid while its vector lives and the element stays in its place.
+// - A member view is a bare IntPtr, never freed. Use it only while its owner is kept alive, with
+//   GC.KeepAlive(owner) after the last call that takes it (see Grade.Share).
+// - A map iterator is a SafeHandle whose ReleaseHandle calls its map's destroy_iterator. It is valid
+//   while the entry at its position stays in the map.
 using System;
 using System.Runtime.InteropServices;
+using System.Text;
 using static System.Runtime.InteropServices.UnmanagedType;
 
 namespace Vdb
@@ -68,20 +78,53 @@ namespace Vdb
             if (error != null) throw error;
         }
 
+        /// <summary>Checks, and returns the result. A handle of zero, which means no object, becomes null.</summary>
         protected static T Check<T>(T result)
         {
+            // Only a handle is cast to object: a number would be boxed, on every call.
+            if (IsHandle<T>.Value)
+            {
+                var wrapper = (Handle)(object)result;
+                if (wrapper != null && wrapper.IsInvalid)
+                {
+                    wrapper.Dispose();
+                    result = default(T);
+                }
+            }
             Check();
             return result;
         }
 
-        /// <summary>The string that the text callback made for an export's result.</summary>
-        protected static string Text(IntPtr result)
+        static class IsHandle<T>
         {
-            GCHandle text = GCHandle.FromIntPtr(Check(result));
-            try { return (string)text.Target; } finally { text.Free(); }
+            public static readonly bool Value = typeof(Handle).IsAssignableFrom(typeof(T));
         }
 
-        static string Decode(IntPtr text) => text == IntPtr.Zero ? null : Marshal.PtrToStringUTF8(text);
+        /// <summary>The string that the text callback made for an export's result; zero means null.</summary>
+        protected static string Text(IntPtr result)
+        {
+            // Take the string first: a GCHandle is never freed unless freed here, even if Check throws.
+            string text = null;
+            if (result != IntPtr.Zero)
+            {
+                GCHandle held = GCHandle.FromIntPtr(result);
+                text = (string)held.Target;
+                held.Free();
+            }
+            Check();
+            return text;
+        }
+
+        // The bytes up to the NUL, as UTF-8. .NET Framework has no Marshal.PtrToStringUTF8.
+        static string Decode(IntPtr text)
+        {
+            if (text == IntPtr.Zero) return null;
+            int length = 0;
+            while (Marshal.ReadByte(text, length) != 0) length++;
+            var bytes = new byte[length];
+            Marshal.Copy(text, bytes, 0, length);
+            return Encoding.UTF8.GetString(bytes);
+        }
 
         [DllImport(Library)] static extern void SWIGRegisterExceptionCallbacks_vdbSwig(
             OnError application, OnError arithmetic, OnError divideByZero, OnError indexOutOfRange,

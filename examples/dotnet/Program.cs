@@ -41,17 +41,19 @@ static class Program
     {
         using (Server server = Server.Create(directory, port))
         {
+            Console.WriteLine($"Starting a server on port {port}");
             try
             {
-                Console.WriteLine($"Starting a server on port {port}");
                 server.Start(password);
                 Store();
                 ReadBack();
             }
-            finally
+            catch
             {
-                if (server.IsRunning) server.Stop();
+                StopAfterFailure(server);
+                throw;
             }
+            server.Stop();
         }
         Console.WriteLine("\nStopped the server");
     }
@@ -134,11 +136,32 @@ static class Program
         }
     }
 
+    // The failure that brought us here is the one to report: one in stopping must not replace it.
+    static void StopAfterFailure(Server server)
+    {
+        try
+        {
+            if (server.IsRunning) server.Stop();
+        }
+        catch (Exception error)
+        {
+            Console.Error.WriteLine("Could not stop the server: " + error.Message);
+        }
+    }
+
     static Database Connect()
     {
         Database database = Database.Create();
-        database.Connect("postgres", "postgres", password, "localhost", port);
-        return database;
+        try
+        {
+            database.Connect("postgres", "postgres", password, "localhost", port);
+            return database;
+        }
+        catch
+        {
+            database.Dispose();
+            throw;
+        }
     }
 
     static string FreePort()
