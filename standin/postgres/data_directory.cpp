@@ -24,11 +24,13 @@ namespace fs = std::filesystem;
 // The server starts from files of our own, which leaves those of an existing cluster as they are.
 // Relative paths are taken from the data directory.
 constexpr char kSettings[] = R"(include_if_exists 'postgresql.conf'
-hba_file = 'vdb_hba.conf'
-listen_addresses = '127.0.0.1'
-unix_socket_directories = '.'
-unix_socket_permissions = 0700
 port = )";
+
+// Who may reach the server. These go on its command line, which outranks every configuration file,
+// postgresql.auto.conf too, whatever an administrator has left there.
+constexpr char kAccessOptions[] =
+    "--options=--config-file=vdb.conf -c hba_file=vdb_hba.conf -c listen_addresses=127.0.0.1 "
+    "-c unix_socket_directories=. -c unix_socket_permissions=0700";
 
 constexpr char kAccess[] = R"(local all all trust
 host all all 127.0.0.1/32 scram-sha-256
@@ -90,8 +92,8 @@ void DataDirectory::start(const std::string& port) const {
   write("vdb_hba.conf", kAccess);
   write("vdb.log", "");
 
-  const Outcome outcome = run("pg_ctl", {"start", "--wait", "--silent", "--log=vdb.log",
-                                         "--options=--config-file=vdb.conf"});
+  const Outcome outcome =
+      run("pg_ctl", {"start", "--wait", "--silent", "--log=vdb.log", kAccessOptions});
   if (outcome.succeeded) return;
   std::ifstream log(path_ / "vdb.log");
   throw VDBexception(outcome.output + std::string(std::istreambuf_iterator<char>(log), {}));

@@ -1,10 +1,23 @@
 #include "tests/standin/server.hpp"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 namespace caller {
 namespace {
+
+/// Whether a server accepts a TCP connection at that address.
+bool accepts(const char* address, const std::string& port) {
+  sockaddr_in server = {};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+  inet_pton(AF_INET, address, &server.sin_addr);
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = connect(client, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+  close(client);
+  return connected;
+}
 
 class ServerControl : public ExportTest {
  protected:
@@ -37,22 +50,36 @@ TEST_F(ServerControl, CommittedDataSurvivesAKillAndALostConnectionIsAnException)
             Texts{"committed"});
 }
 
-TEST_F(ServerControl, NobodyGetsInOverTcpWithoutThePasswordWhichIsKeptNowhere) {
+TEST_F(ServerControl, NobodyGetsInWithoutThePasswordWhichIsKeptNowhereWhateverTheSettingsSay) {
   server.start("");
   server.connect("PSQL", "Vantrel", "");
   EXPECT_TRUE(failed_with("no password supplied"));
   server.connect("PSQL", "Vantrel");
   EXPECT_TRUE(failed_with("password authentication failed"));
-  server.query("ALTER SYSTEM SET log_statement = 'all'");
+  // What an earlier administrator, or any superuser's statement, may have left for the next start.
+  const std::string trusting = server.parent / "trusting.conf";
+  std::ofstream(trusting) << "local all all trust\nhost all all all trust\n";
+  for (const std::string& setting :
+       Texts{"log_statement = 'all'", "listen_addresses = '*'", "unix_socket_directories = '/tmp'",
+             "unix_socket_permissions = '0777'", "hba_file = '" + trusting + "'"}) {
+    EXPECT_EQ(server.query("ALTER SYSTEM SET " + setting), Texts{});
+  }
   ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
 
   server.start();
+  EXPECT_TRUE(accepts("127.0.0.1", server.port));
+  EXPECT_FALSE(accepts("127.0.0.2", server.port));  // as any address but the loopback one
+  const std::string socket = "/.s.PGSQL." + server.port;
+  EXPECT_FALSE(std::filesystem::exists("/tmp" + socket));
+  EXPECT_EQ(std::filesystem::status(server.directory + socket).permissions(),
+            std::filesystem::perms::owner_all);
+  server.connect("PSQL", "Vantrel", "");
+  EXPECT_TRUE(failed_with("no password supplied"));
   EXPECT_EQ(number("PSQL_isConnected", server.connect("PSQL", "Vantrel")), 1U);
   EXPECT_EQ(number("PSQL_isConnected", server.connect("PSQL", "Vantrel", "wrong guess")), 0U);
   const std::string refusal = raised();
   EXPECT_NE(refusal.find("password authentication failed"), std::string::npos) << refusal;
   EXPECT_EQ(refusal.find("guess"), std::string::npos) << refusal;
-  EXPECT_EQ(server.query("SHOW listen_addresses"), Texts{"127.0.0.1"});
 
   ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(server.directory)) {
