@@ -1,22 +1,44 @@
 #include "tests/standin/server.hpp"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 namespace caller {
 namespace {
 
-/// Whether a server accepts a TCP connection at that address.
+sockaddr_in address_of(const char* address, const std::string& port) {
+  sockaddr_in socket_address = {};
+  socket_address.sin_family = AF_INET;
+  socket_address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+  inet_pton(AF_INET, address, &socket_address.sin_addr);
+  return socket_address;
+}
+
+/// A socket at that address, listening if `listening`, else connected to what listens there.
+struct Socket {
+  Socket(const char* address, const std::string& port, bool listening) {
+    const sockaddr_in to = address_of(address, port);
+    const auto* const generic = reinterpret_cast<const sockaddr*>(&to);
+    ready = listening ? bind(fd, generic, sizeof to) == 0 && listen(fd, 1) == 0
+                      : connect(fd, generic, sizeof to) == 0;
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() { close(fd); }
+
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bool ready = false;
+};
+
 bool accepts(const char* address, const std::string& port) {
-  sockaddr_in server = {};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-  inet_pton(AF_INET, address, &server.sin_addr);
-  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool connected = connect(client, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
-  close(client);
-  return connected;
+  return Socket(address, port, /*listening=*/false).ready;
 }
 
 class ServerControl : public ExportTest {
@@ -87,6 +109,67 @@ TEST_F(ServerControl, NobodyGetsInWithoutThePasswordWhichIsKeptNowhereWhateverTh
     std::ostringstream content;
     content << std::ifstream(entry.path(), std::ios::binary).rdbuf();
     EXPECT_EQ(content.str().find("; a \\ secret"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(ServerControl, AFailedStartReportsItsLogButNothingLeftInItsPlace) {
+  // The directory's owner keeps putting one of these where the log was, while root reads it.
+  const std::string secret = server.parent / "secret";
+  std::ofstream(secret) << "only root's";
+  std::filesystem::permissions(secret, std::filesystem::perms::owner_read);
+  const auto as_owner = [&](const std::string& path) {
+    struct stat owner = {};
+    return stat(server.directory.c_str(), &owner) == 0 &&
+           lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0;
+  };
+  using Plant = std::function<bool(const std::string&)>;
+  std::vector<std::tuple<const char*, Plant, std::string>> cases = {
+      {"a symbolic link",
+       [&](const std::string& path) {
+         return symlink(secret.c_str(), path.c_str()) == 0 && as_owner(path);
+       },
+       "Too many levels of symbolic links"},
+      {"a long file",
+       [&](const std::string& path) {
+         return !!(std::ofstream(path) << std::string(1 << 20, 'x')) && as_owner(path);
+       },
+       std::string(1000, 'x')}};
+  if (geteuid() == 0) {  // for anyone else, a file that they may link to is theirs to read
+    cases.emplace_back(
+        "a hard link to root's file",
+        [&](const std::string& path) { return link(secret.c_str(), path.c_str()) == 0; },
+        "not a regular file");
+  }
+  cases.emplace_back(
+      "a pipe",
+      [&](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0 && as_owner(path); },
+      "not a regular file");
+
+  const Socket occupied("127.0.0.1", server.port, /*listening=*/true);  // so that each start fails
+  ASSERT_TRUE(occupied.ready);
+  const std::string log = server.directory + "/vdb.log";
+  for (const auto& [what, plant, reported] : cases) {
+    std::filesystem::remove(log);  // what the case before planted
+    std::atomic<bool> planted = false;
+    std::jthread owner([&, &plant = plant](const std::stop_token& stop) {
+      struct stat status = {};
+      // Once the server writes to the new log, so that the plant does not block the start itself.
+      while (lstat(log.c_str(), &status) != 0 || status.st_size == 0) {
+        if (stop.stop_requested()) return;
+        std::this_thread::yield();
+      }
+      const std::string next = log + ".next";
+      planted = plant(next) && rename(next.c_str(), log.c_str()) == 0;
+    });
+    EXPECT_NE(invoke<int>("PSserver_startLocalServer__SWIG_1", server.control), 0) << what;
+    owner.request_stop();
+    owner.join();
+    ASSERT_TRUE(planted) << what;
+    const std::string error = server.error();
+    EXPECT_EQ(error.rfind("pg_ctl failed", 0), 0U) << what << ": " << error;
+    EXPECT_NE(error.find(reported), std::string::npos) << what << ": " << error;
+    EXPECT_EQ(error.find("only root's"), std::string::npos) << what;
+    EXPECT_LT(error.size(), 100'000U) << what;
   }
 }
 
