@@ -44,6 +44,7 @@ std::string PSQL::connectToDatabase(const std::string& database, const std::stri
                                     const std::string& password, const std::string& host,
                                     const std::string& port, const std::string& schema,
                                     bool create) {
+  Store::checkName(schema);
   sql::Connection connection = sql::connect(database, user, password, host, port);
   if (create) Store(connection.get(), schema).createMissingTables();
   schema_ = schema;

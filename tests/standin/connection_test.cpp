@@ -51,6 +51,30 @@ TEST_F(Connection, SchemasAreApartAndCreatedOnlyOnRequest) {
   EXPECT_EQ(number("TQDB_isGradenameExist", other, "steel"), 0U);
 }
 
+TEST_F(Connection, ASchemaNameIsRefusedWhereTheServerWouldCutItShort) {
+  const std::string longest(63, 's');
+  std::string umlauts;  // 63 bytes in 32 characters
+  for (int i = 0; i < 31; ++i) umlauts += "\xc3\xa4";
+  for (const std::string& name : {longest, umlauts + "s"}) {
+    const Owner within = server->connect("TQDB", name);
+    EXPECT_EQ(text("PSQL_selectedSchema", within), name);
+    EXPECT_EQ(number("TQDB_isGradenameExist", within, "steel"), 0U);
+    invoke<int>("TQDB_insertGrade", within, create("Grade", "steel"));
+  }
+
+  for (const std::string& name : {longest + "one", longest + "two", umlauts + "\xc3\xa4"}) {
+    const Owner refused = server->connect("TQDB", name);
+    EXPECT_TRUE(failed_with("schema name '" + name + "' is longer than 63 bytes"));
+    EXPECT_EQ(text("PSQL_checkConnectionStatus", refused), "not connected");
+    invoke("PSQL_selectSchema__SWIG_1", db, name);
+    EXPECT_TRUE(failed_with("longer than 63 bytes"));
+    EXPECT_EQ(text("PSQL_selectedSchema", db), schema());
+  }
+  EXPECT_EQ(server->query("SELECT nspname FROM pg_namespace WHERE nspname ~ '^(s|\xc3\xa4)+$' "
+                          "ORDER BY 1"),
+            (Texts{longest, umlauts + "s"}));
+}
+
 TEST_F(Connection, AnActionIsCommittedOrLeavesNothing) {
   const auto act = [&](const char* grade) {
     EXPECT_EQ(number("PSQL_beginAction", db), 1U);
