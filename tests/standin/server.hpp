@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/standin/watchdog.hpp"
 #include "tests/support/caller.hpp"
 #include "tests/support/temporary_directory.hpp"
 
@@ -47,6 +48,7 @@ struct Server {
   Server& operator=(const Server&) = delete;
 
   TemporaryDirectory parent;
+  const Watchdog watchdog{parent.path()};
   // Hostile to a shell, to the settings file and to libpq, and too long for a socket's address.
   const std::string directory =
       parent / ("it's \"a\", $(touch x) `dir`; \xc3\xa4" + std::string(90, '-'));

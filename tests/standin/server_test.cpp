@@ -1,9 +1,16 @@
 #include "tests/standin/server.hpp"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -227,6 +234,69 @@ TEST_F(ServerControl, WithoutAServerEachOperationFailsWithAReason) {
     const Owner control = own("PSserver", "new_PSserver__SWIG_0", directory, port);
     EXPECT_EQ(number("PSserver_isWellDefined", control), 0U) << directory << port;
     EXPECT_NE(invoke<int>("PSserver_startLocalServer__SWIG_1", control), 0);
+  }
+}
+
+using TestServer = ExportTest;
+
+/// Whether `done` holds within ten seconds.
+bool wait_until(const std::function<bool()>& done) {
+  for (int tries = 0; tries < 100 && !done(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
+  const std::pair<const char*, void (*)()> endings[] = {
+      {"an abort", [] { std::abort(); }},
+      {"an interrupt of its whole process group", [] { kill(0, SIGINT); }},
+      {"an exit that runs no destructor", [] { _exit(0); }}};
+  for (const auto& [how, end] : endings) {
+    std::array<int, 2> report{};
+    ASSERT_EQ(pipe2(report.data(), O_CLOEXEC), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+      // As a terminal starts a program: in a process group of its own. And with no core dump.
+      setpgid(0, 0);
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      try {
+        const auto* const server = new Server;  // never destroyed
+        server->start();
+        std::string pid;
+        std::getline(std::ifstream(server->directory + "/postmaster.pid"), pid);
+        const std::string line = server->parent.path().string() + "\n" + server->port + "\n" + pid;
+        if (write(report[1], line.data(), line.size()) == std::ssize(line)) end();
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    close(report[1]);
+    std::string reported;
+    std::array<char, 256> buffer{};
+    for (ssize_t count = 0; (count = read(report[0], buffer.data(), buffer.size())) > 0;) {
+      reported.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    close(report[0]);
+    ASSERT_EQ(waitpid(program, nullptr, 0), program);
+    std::istringstream lines(reported);
+    std::string directory;
+    std::string port;
+    std::string pid;
+    std::getline(lines, directory) && std::getline(lines, port) && std::getline(lines, pid);
+    ASSERT_FALSE(pid.empty()) << how;
+
+    const auto gone = [&] {
+      return !std::filesystem::exists(directory) && !accepts("127.0.0.1", port);
+    };
+    EXPECT_TRUE(wait_until(gone)) << how;
+    if (accepts("127.0.0.1", port)) {  // so that nothing stays behind
+      kill(std::stoi(pid), SIGQUIT);
+      wait_until([&] { return !accepts("127.0.0.1", port); });
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
   }
 }
 
