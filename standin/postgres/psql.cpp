@@ -28,8 +28,8 @@ std::string oidText(long_t oid) {
 // another of its own.
 constexpr char kBeginAction[] = "BEGIN; SET LOCAL vdb.action = 'on'";
 
-/// Whether the transaction that an action began has ended without it. A failed one can only end,
-/// and on a lost connection the next statement says why.
+/// Whether the transaction that the action began has been ended outside it. A failed one can only
+/// end, and on a lost connection the next statement says why.
 bool isActionGone(PGconn* connection) {
   switch (PQtransactionStatus(connection)) {
     case PQTRANS_IDLE:
