@@ -22,8 +22,9 @@ class VDB_API PSQL {
   /// Whether the selected schema has the library's tables.
   virtual bool checkDatabaseComptability();
 
-  /// Connects and selects `schema`; `create` makes it and its tables if they are missing. Returns
-  /// what `checkConnectionStatus` says. A failure throws and leaves the earlier connection open.
+  /// Connects and selects `schema`, of at most 63 bytes; `create` makes it and its tables if they
+  /// are missing. Returns what `checkConnectionStatus` says. A failure throws and leaves the
+  /// earlier connection open.
   std::string connectToDatabase(const std::string& database, const std::string& user,
                                 const std::string& password, const std::string& host = "localhost",
                                 const std::string& port = "5430",
@@ -58,9 +59,11 @@ class VDB_API PSQL {
 
   /// Begins a transaction; false if one is open already.
   bool beginAction();
-  /// Commits; false if no action is started. Throws if the server rolled back instead.
+  /// Commits; false if no action is started. Throws if the server rolled back instead, or if the
+  /// transaction was ended outside the action, as the lender of a connection may do.
   bool endAction();
-  /// Rolls back; false if no action is started.
+  /// Rolls back, unless the transaction was ended outside the action; false if no action is
+  /// started.
   bool exitAction();
   bool isActionStarted() { return actionStarted_; }
 

@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <system_error>
 
 #include "vdb/types.hpp"
@@ -24,11 +24,13 @@ namespace fs = std::filesystem;
 // The server starts from files of our own, which leaves those of an existing cluster as they are.
 // Relative paths are taken from the data directory.
 constexpr char kSettings[] = R"(include_if_exists 'postgresql.conf'
-hba_file = 'vdb_hba.conf'
-listen_addresses = '127.0.0.1'
-unix_socket_directories = '.'
-unix_socket_permissions = 0700
 port = )";
+
+// Who may reach the server. These go on its command line, which outranks every configuration file,
+// postgresql.auto.conf too, whatever an administrator has left there.
+constexpr char kAccessOptions[] =
+    "--options=--config-file=vdb.conf -c hba_file=vdb_hba.conf -c listen_addresses=127.0.0.1 "
+    "-c unix_socket_directories=. -c unix_socket_permissions=0700";
 
 constexpr char kAccess[] = R"(local all all trust
 host all all 127.0.0.1/32 scram-sha-256
@@ -50,12 +52,15 @@ struct Descriptor {
   const int fd;
 };
 
-std::string readAll(const Descriptor& from) {
+/// Up to `limit` bytes, or all until the end.
+std::string readAll(const Descriptor& from, std::size_t limit = std::string::npos) {
   std::string text;
   std::array<char, 4096> buffer{};
-  for (ssize_t count = 0; (count = read(from.fd, buffer.data(), buffer.size())) != 0;) {
+  while (text.size() < limit) {
+    const ssize_t count =
+        read(from.fd, buffer.data(), std::min(buffer.size(), limit - text.size()));
+    if (count == 0 || (count < 0 && errno != EINTR)) break;
     if (count > 0) text.append(buffer.data(), static_cast<std::size_t>(count));
-    if (count < 0 && errno != EINTR) break;
   }
   return text;
 }
@@ -90,11 +95,16 @@ void DataDirectory::start(const std::string& port) const {
   write("vdb_hba.conf", kAccess);
   write("vdb.log", "");
 
-  const Outcome outcome = run("pg_ctl", {"start", "--wait", "--silent", "--log=vdb.log",
-                                         "--options=--config-file=vdb.conf"});
+  const Outcome outcome =
+      run("pg_ctl", {"start", "--wait", "--silent", "--log=vdb.log", kAccessOptions});
   if (outcome.succeeded) return;
-  std::ifstream log(path_ / "vdb.log");
-  throw VDBexception(outcome.output + std::string(std::istreambuf_iterator<char>(log), {}));
+  std::string log;
+  try {
+    log = read("vdb.log");
+  } catch (const VDBexception& refusal) {
+    log = refusal.what();
+  }
+  throw VDBexception(outcome.output + log);
 }
 
 void DataDirectory::stop(const char* mode) const {
@@ -109,7 +119,7 @@ bool DataDirectory::isRunning() const {
 
 std::string DataDirectory::port() const {
   if (!isRunning()) throw VDBexception("no server is running in " + path_.string());
-  std::ifstream lockFile(path_ / "postmaster.pid");
+  std::istringstream lockFile(read("postmaster.pid"));
   std::string line;
   for (int number = 1; number <= 4; ++number) std::getline(lockFile, line);
   return line;
@@ -145,6 +155,21 @@ void DataDirectory::write(const char* name, const std::string& content) const {
       std::ssize(content)) {
     throw VDBexception(path.string() + " could not be written whole");
   }
+}
+
+std::string DataDirectory::read(const char* name) const {
+  // Only what the server wrote: root must not read through a link that the directory's owner has
+  // left, a symbolic or a hard one, nor wait on a pipe or read without end.
+  constexpr std::size_t kLimit = 64 * 1024;
+  const fs::path path = path_ / name;
+  const Descriptor file(
+      check(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), path.string()));
+  struct stat status = {};
+  check(fstat(file.fd, &status), path.string());
+  if (!S_ISREG(status.st_mode) || status.st_uid != statusOf(path_).st_uid) {
+    throw VDBexception(path.string() + " is not a regular file of the directory's owner");
+  }
+  return readAll(file, kLimit);
 }
 
 DataDirectory::Outcome DataDirectory::run(const char* program,

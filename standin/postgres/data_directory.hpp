@@ -33,6 +33,8 @@ class DataDirectory {
 
   void create() const;
   void write(const char* name, const std::string& content) const;
+  /// The start of a regular file of the directory's owner; throws for a link or anything else.
+  std::string read(const char* name) const;
   /// These programs hand their arguments on to a shell, so only constants may be passed.
   Outcome run(const char* program, std::vector<const char*> arguments) const;
 

@@ -24,6 +24,27 @@ std::string oidText(long_t oid) {
   return to_string(static_cast<std::uint32_t>(oid));
 }
 
+// An action marks its transaction, since the owner of a borrowed connection may end it and begin
+// another of its own.
+constexpr char kBeginAction[] = "BEGIN; SET LOCAL vdb.action = 'on'";
+
+/// Whether the transaction that the action began has been ended outside it. A failed one can only
+/// end, and on a lost connection the next statement says why.
+bool isActionGone(PGconn* connection) {
+  switch (PQtransactionStatus(connection)) {
+    case PQTRANS_IDLE:
+      return true;
+    case PQTRANS_INTRANS:
+      try {
+        return sql::run(connection, "SELECT current_setting('vdb.action', true)")[0][0] != "on";
+      } catch (const std::exception&) {
+        return false;
+      }
+    default:
+      return false;
+  }
+}
+
 MultiPropertySet decodeFirst(const sql::Rows& rows, const std::string& what) {
   if (rows.empty()) throw VDBexception("no " + what + " is stored");
   return decode(nlohmann::json::parse(rows[0][0]));
@@ -44,6 +65,7 @@ std::string PSQL::connectToDatabase(const std::string& database, const std::stri
                                     const std::string& password, const std::string& host,
                                     const std::string& port, const std::string& schema,
                                     bool create) {
+  Store::checkName(schema);
   sql::Connection connection = sql::connect(database, user, password, host, port);
   if (create) Store(connection.get(), schema).createMissingTables();
   schema_ = schema;
@@ -66,7 +88,7 @@ std::string PSQL::use(pg_conn* connection, bool borrowed) {
 }
 
 void PSQL::closeConnection() {
-  if (actionStarted_) PQclear(PQexec(connection_, "ROLLBACK"));
+  if (actionStarted_ && !isActionGone(connection_)) PQclear(PQexec(connection_, "ROLLBACK"));
   if (!borrowed_) PQfinish(connection_);
   connection_ = nullptr;
   actionStarted_ = localDB_ = false;
@@ -122,15 +144,19 @@ std::string PSQL::selectedSchema() {
 bool PSQL::beginAction() {
   const PGTransactionStatusType status = PQtransactionStatus(Store::connectionOf(*this));
   if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) return false;
-  sql::run(connection_, "BEGIN");
+  sql::run(connection_, kBeginAction);
   actionStarted_ = true;
   return true;
 }
 
 bool PSQL::endAction() {
-  const bool failed = PQtransactionStatus(Store::connectionOf(*this)) == PQTRANS_INERROR;
+  PGconn* const connection = Store::connectionOf(*this);
   if (!std::exchange(actionStarted_, false)) return false;
-  sql::run(connection_, "COMMIT");  // after a failed statement, this rolls back without an error
+  if (isActionGone(connection)) {
+    throw VDBexception("the action's transaction was ended outside it: it is not committed as one");
+  }
+  const bool failed = PQtransactionStatus(connection) == PQTRANS_INERROR;
+  sql::run(connection, "COMMIT");  // after a failed statement, this rolls back without an error
   if (failed) throw VDBexception("the action was rolled back, because a statement in it failed");
   return true;
 }
@@ -138,7 +164,7 @@ bool PSQL::endAction() {
 bool PSQL::exitAction() {
   PGconn* const connection = Store::connectionOf(*this);
   if (!std::exchange(actionStarted_, false)) return false;
-  sql::run(connection, "ROLLBACK");
+  if (!isActionGone(connection)) sql::run(connection, "ROLLBACK");
   return true;
 }
 

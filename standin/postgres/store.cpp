@@ -87,8 +87,18 @@ Record assemble(const RowsById& rows, long_t id, int depth) {
 
 }  // namespace
 
+void Store::checkName(const std::string& schema) {
+  constexpr std::size_t kLongestName = 63;  // in bytes, as the server counts
+  if (schema.size() > kLongestName) {
+    throw VDBexception("the schema name '" + schema + "' is longer than " +
+                       to_string(kLongestName) + " bytes");
+  }
+}
+
 Store::Store(PGconn* connection, const std::string& schema)
-    : connection_(connection), schema_(schema) {}
+    : connection_(connection), schema_(schema) {
+  checkName(schema_);
+}
 Store::Store(const PSQL& database, const std::string& schema)
     : Store(connectionOf(database), schema) {}
 Store::Store(const PSQL& database) : Store(database, database.schema_) {}

@@ -16,8 +16,12 @@ class Store {
  public:
   static constexpr int kVersion = 1;
 
+  /// Throws for a schema name that the server would cut short, and so take for another. So does
+  /// each constructor.
+  static void checkName(const std::string& schema);
+
   Store(PGconn* connection, const std::string& schema);
-  // These throw if `database` has no connection.
+  // These also throw if `database` has no connection.
   Store(const PSQL& database, const std::string& schema);
   explicit Store(const PSQL& database);
   static PGconn* connectionOf(const PSQL& database);

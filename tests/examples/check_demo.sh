@@ -3,6 +3,8 @@
 # leaves neither a file nor a server behind.
 set -euo pipefail
 here=$(dirname "$0")
+unset "${!PG@}"  # libpq's settings of this machine, and its password file
+export PGPASSFILE=/nonexistent/.pgpass
 
 TMPDIR=$(mktemp -d)
 export TMPDIR

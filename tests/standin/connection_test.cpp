@@ -5,7 +5,17 @@
 namespace caller {
 namespace {
 
-using Connection = DatabaseTest;
+class Connection : public DatabaseTest {
+ protected:
+  using Lent = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+  /// A libpq connection of the test's own, to lend.
+  static Lent lend() {
+    return {PQsetdbLogin("localhost", server->port.c_str(), nullptr, nullptr, "postgres",
+                         "postgres", kPassword),
+            &PQfinish};
+  }
+};
 
 TEST_F(Connection, TellsAboutItselfUntilItIsClosed) {
   EXPECT_EQ(text("PSQL_checkConnectionStatus", db),
@@ -51,6 +61,30 @@ TEST_F(Connection, SchemasAreApartAndCreatedOnlyOnRequest) {
   EXPECT_EQ(number("TQDB_isGradenameExist", other, "steel"), 0U);
 }
 
+TEST_F(Connection, ASchemaNameIsRefusedWhereTheServerWouldCutItShort) {
+  const std::string longest(63, 's');
+  std::string umlauts;  // 63 bytes in 32 characters
+  for (int i = 0; i < 31; ++i) umlauts += "\xc3\xa4";
+  for (const std::string& name : {longest, umlauts + "s"}) {
+    const Owner within = server->connect("TQDB", name);
+    EXPECT_EQ(text("PSQL_selectedSchema", within), name);
+    EXPECT_EQ(number("TQDB_isGradenameExist", within, "steel"), 0U);
+    invoke<int>("TQDB_insertGrade", within, create("Grade", "steel"));
+  }
+
+  for (const std::string& name : {longest + "one", longest + "two", umlauts + "\xc3\xa4"}) {
+    const Owner refused = server->connect("TQDB", name);
+    EXPECT_TRUE(failed_with("schema name '" + name + "' is longer than 63 bytes"));
+    EXPECT_EQ(text("PSQL_checkConnectionStatus", refused), "not connected");
+    invoke("PSQL_selectSchema__SWIG_1", db, name);
+    EXPECT_TRUE(failed_with("longer than 63 bytes"));
+    EXPECT_EQ(text("PSQL_selectedSchema", db), schema());
+  }
+  EXPECT_EQ(server->query("SELECT nspname FROM pg_namespace WHERE nspname ~ '^(s|\xc3\xa4)+$' "
+                          "ORDER BY 1"),
+            (Texts{longest, umlauts + "s"}));
+}
+
 TEST_F(Connection, AnActionIsCommittedOrLeavesNothing) {
   const auto act = [&](const char* grade) {
     EXPECT_EQ(number("PSQL_beginAction", db), 1U);
@@ -78,11 +112,8 @@ TEST_F(Connection, AnActionIsCommittedOrLeavesNothing) {
 }
 
 TEST_F(Connection, ABorrowedConnectionStaysOpenAndShowsWhatListingCosts) {
-  const std::unique_ptr<PGconn, decltype(&PQfinish)> own_connection(
-      PQsetdbLogin("localhost", server->port.c_str(), nullptr, nullptr, "postgres", "postgres",
-                   kPassword),
-      &PQfinish);
-  PGconn* const connection = own_connection.get();
+  const Lent lent = lend();
+  PGconn* const connection = lent.get();
   Owner borrower = own("TQDB", "new_TQDB");
   text("PSQL_connectToDatabase__SWIG_5", borrower, nullptr);
   EXPECT_TRUE(failed_with("no connection was given"));
@@ -105,6 +136,38 @@ TEST_F(Connection, ABorrowedConnectionStaysOpenAndShowsWhatListingCosts) {
   number("PSQL_beginAction", borrower);
   borrower.reset();
   EXPECT_EQ(PQtransactionStatus(connection), PQTRANS_IDLE);
+}
+
+TEST_F(Connection, AnActionWhoseTransactionTheLenderEndedIsNeitherCommittedNorRolledBack) {
+  const Lent lent = lend();
+  PGconn* const connection = lent.get();
+  for (const char* lender : {"ROLLBACK", "ROLLBACK; BEGIN"}) {
+    for (const std::string ending : {"endAction", "exitAction", "closeConnection"}) {
+      const Owner borrower = own("TQDB", "new_TQDB");
+      text("PSQL_connectToDatabase__SWIG_5", borrower, connection);
+      invoke("PSQL_selectSchema__SWIG_1", borrower, schema());
+      EXPECT_EQ(number("PSQL_beginAction", borrower), 1U);
+      invoke<int>("TQDB_insertGrade", borrower, create("Grade", "steel"));
+      PQclear(PQexec(connection, lender));
+
+      if (ending == "closeConnection") {
+        invoke("PSQL_closeConnection", borrower);
+      } else {
+        EXPECT_EQ(number("PSQL_" + ending, borrower), ending == "exitAction" ? 1U : 0U);
+      }
+      EXPECT_EQ(raised(), ending == "endAction" ? application("the action's transaction was ended "
+                                                              "outside it: it is not committed "
+                                                              "as one")
+                                                : "")
+          << lender << ", " << ending;
+      // A transaction that the lender began is still the lender's.
+      const bool began = std::string(lender).ends_with("BEGIN");
+      EXPECT_EQ(PQtransactionStatus(connection), began ? PQTRANS_INTRANS : PQTRANS_IDLE)
+          << lender << ", " << ending;
+      if (began) PQclear(PQexec(connection, "ROLLBACK"));
+    }
+  }
+  EXPECT_EQ(stored(), Texts{});
 }
 
 TEST_F(Connection, LargeObjectsAreTheServers) {

@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string_view>
+#include <vector>
+
+#include "tests/standin/watchdog.hpp"
 #include "tests/support/caller.hpp"
 #include "tests/support/temporary_directory.hpp"
 
@@ -26,8 +30,25 @@ inline std::string free_port() {
   return std::to_string(ntohs(address.sin_port));
 }
 
+/// libpq takes what a connection leaves empty from the PG* variables and from ~/.pgpass. Tests
+/// that depended on this machine's would pass or fail by them.
+inline void forget_libpq_environment() {
+  std::vector<std::string> names;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string_view entry = *variable;
+    if (entry.starts_with("PG")) names.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+  setenv("PGPASSFILE", "/nonexistent/.pgpass", 1);
+}
+
 struct Server {
+  Server() { forget_libpq_environment(); }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
   TemporaryDirectory parent;
+  const Watchdog watchdog{parent.path()};
   // Hostile to a shell, to the settings file and to libpq, and too long for a socket's address.
   const std::string directory =
       parent / ("it's \"a\", $(touch x) `dir`; \xc3\xa4" + std::string(90, '-'));

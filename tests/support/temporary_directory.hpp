@@ -22,6 +22,7 @@ class TemporaryDirectory {
     std::filesystem::remove_all(path_, ignored);
   }
 
+  const std::filesystem::path& path() const { return path_; }
   /// The path of an entry in the directory.
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
