@@ -140,7 +140,7 @@ class VectorMembers {
     vector.swap(grown);
   }
 
-  /// The capacity to which the standard vector grows for `added` more elements: the new size, but
+  /// The capacity to which GCC's standard vector grows for `added` more elements: the new size, but
   /// at least twice the old one, and at most the largest.
   static std::size_t grown_capacity(const Vector& vector, std::size_t added) {
     const std::size_t size = vector.size();

@@ -169,6 +169,40 @@ TEST_P(Vector, TakesItselfAsTheSourceOfARange) {
   }
 }
 
+TEST_P(Vector, GrowsForARangeAsTheStandardVectorDoes) {
+  struct Case {
+    Labels start;
+    Unsigned capacity;
+    int at;  // or -1 for AddRange
+    Labels added;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, 3, -1, {4}},
+      {{1, 2, 3}, 3, -1, {4, 5, 6, 7, 8}},
+      {{1, 2, 3}, 3, 1, {4, 5, 6, 7}},
+      {{1, 2, 3}, 4, 0, {4, 5}},
+      {{}, 0, -1, {4, 5}},
+      {{1, 2, 3}, 5, 3, {4, 5}},  // fits
+  };
+  for (const auto& [start, capacity, at, added] : cases) {
+    Labels expected = start;
+    expected.reserve(capacity);
+    expected.insert(at < 0 ? expected.end() : expected.begin() + at, added.begin(), added.end());
+
+    const Owner vector =
+        own(family.name, "new_" + family.name + "__SWIG_2", static_cast<int>(capacity));
+    member("AddRange", vector, make(start));
+    ASSERT_EQ(member<Unsigned>("capacity", vector), capacity);
+    if (at < 0) {
+      member("AddRange", vector, make(added));
+    } else {
+      member("InsertRange", vector, at, make(added));
+    }
+    EXPECT_EQ(labels(vector), expected);
+    EXPECT_EQ(member<Unsigned>("capacity", vector), expected.capacity()) << labels(vector).size();
+  }
+}
+
 TEST_P(Vector, RefusesABadPositionAndStaysAsItWas) {
   const Owner vector = make({1, 2, 3});
   const Owner pair = make({8, 9});
