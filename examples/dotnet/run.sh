@@ -11,13 +11,7 @@ mcs -warnaserror -codepage:utf8 -out:"$build/bin/Demo.exe" "$sources"/*.cs
 scratch=$(mktemp -d)
 clean_up() {
   trap '' INT TERM HUP
-  local lock pid
-  for lock in "$scratch"/*/postmaster.pid; do
-    pid=$(head -n 1 "$lock" 2>/dev/null) && [[ $pid =~ ^[0-9]+$ ]] || continue
-    kill -QUIT "$pid" 2>/dev/null || continue
-    for _ in {1..50}; do [[ -e $lock ]] && sleep 0.1; done
-  done
-  rm -rf "$scratch"
+  "$sources/../../scripts/stop_servers.sh" "$scratch"
 }
 trap clean_up EXIT
 trap 'exit 130' INT TERM HUP

@@ -23,7 +23,8 @@ class Watchdog {
     if (pipe2(alive.data(), O_CLOEXEC) != 0 || pipe2(done.data(), O_CLOEXEC) != 0) {
       throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    const char* const arguments[] = {"sh", "-c", kScript, "watchdog", directory.c_str(), nullptr};
+    const char* const arguments[] = {"sh",   "-c", kScript, VDB_STOP_SERVERS, directory.c_str(),
+                                     nullptr};
     const pid_t child = fork();
     if (child == 0) {
       // Nothing but system calls until the shell runs. Forked once more, it is nobody's child and
@@ -64,16 +65,7 @@ class Watchdog {
  private:
   // It waits for the end of its input, which comes when the last descriptor of the pipe closes:
   // that of this process.
-  static constexpr char kScript[] = R"(cat >/dev/null
-for lock in "$1"/*/postmaster.pid; do
-  pid=$(head -n 1 "$lock" 2>/dev/null) || continue
-  case $pid in '' | *[!0-9]*) continue ;; esac
-  kill -QUIT "$pid" 2>/dev/null || continue
-  for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    [ -e "$lock" ] && sleep 0.25
-  done
-done
-rm -rf "$1")";
+  static constexpr char kScript[] = R"(cat >/dev/null; exec "$0" "$1")";
 
   int alive_ = -1;
   int done_ = -1;
