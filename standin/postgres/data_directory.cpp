@@ -160,7 +160,7 @@ void DataDirectory::write(const char* name, const std::string& content) const {
 std::string DataDirectory::read(const char* name) const {
   // Only what the server wrote: root must not read through a link that the directory's owner has
   // left, a symbolic or a hard one, nor wait on a pipe or read without end.
-  constexpr std::size_t kLimit = 64 * 1024;
+  constexpr std::size_t kLimit = std::size_t{64} * 1024;
   const fs::path path = path_ / name;
   const Descriptor file(
       check(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), path.string()));
