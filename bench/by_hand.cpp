@@ -15,8 +15,8 @@ using Set = std::shared_ptr<Vantrel::VDB::MultiPropertySet>;
 
 namespace {
 
-void* (*on_text)(const char*) = nullptr;
-void (*on_error)(const char*) = nullptr;
+void* (*on_text)(const char*) noexcept = nullptr;
+void (*on_error)(const char*) noexcept = nullptr;
 
 template <class Failure = void>
 VDB_COLD Failure fail(const char* message) {
@@ -35,12 +35,12 @@ bool holds(const std::vector<T>& vector, int index) {
 
 }  // namespace
 
-VDB_EXPORT void SWIGRegisterStringCallback_vdbSwig(void* (*callback)(const char*)) {
+VDB_EXPORT void SWIGRegisterStringCallback_vdbSwig(void* (*callback)(const char*) noexcept) {
   on_text = callback;
 }
 
 /// Never called, but without it the compiler would drop every report.
-VDB_EXPORT void register_error_callback(void (*callback)(const char*)) {
+VDB_EXPORT void register_error_callback(void (*callback)(const char*) noexcept) {
   on_error = callback;
 }
 
@@ -50,12 +50,11 @@ VDB_EXPORT double CSharp_VDB_double_vector_getitem(std::vector<double>* self, in
   return self->begin()[index];
 }
 
-VDB_EXPORT void* CSharp_VDB_string_vector_getitem(std::vector<std::string>* self, int index) try {
+// A text goes to the string callback after everything that can fail: the element's own, by a jump.
+VDB_EXPORT void* CSharp_VDB_string_vector_getitem(std::vector<std::string>* self, int index) {
   if (!self) return fail<void*>("null object");
   if (!holds(*self, index)) return fail<void*>("index");
   return deliver(self->begin()[index]);
-} catch (...) {
-  return fail<void*>("exception");
 }
 
 VDB_EXPORT void CSharp_VDB_string_vector_AddRange(std::vector<std::string>* self,
@@ -101,11 +100,23 @@ VDB_EXPORT int CSharp_VDB_string_int_map_getitem(std::map<std::string, int>* sel
   return fail<int>("exception");
 }
 
-VDB_EXPORT void* CSharp_VDB_Grade_name(Grade_ptr* self) try {
+/// The grade's name, made in the caller's local; the empty text, and `failed`, if that throws.
+std::string name_of(const Grade& grade, bool& failed) noexcept {
+  try {
+    return grade.name();
+  } catch (...) {
+    failed = true;
+    return {};
+  }
+}
+
+// A text returned by value lives in the export's local until the string callback has read it.
+VDB_EXPORT void* CSharp_VDB_Grade_name(Grade_ptr* self) {
   if (!self || !*self) return fail<void*>("null object");
-  return deliver((*self)->name());
-} catch (...) {
-  return fail<void*>("exception");
+  bool failed = false;
+  const std::string name = name_of(**self, failed);
+  if (failed) return fail<void*>("exception");
+  return deliver(name);
 }
 
 VDB_EXPORT void CSharp_VDB_MultiPropertySet_insertRealProperty__SWIG_0(

@@ -139,10 +139,10 @@ int main(int argc, char** argv) {
       {"walk 1,000,000 grades, per element", grade_items<1'000'000>},
   };
   for (const Text library : {VDBSWIG_FILE, BY_HAND_FILE}) {
-    using Callback = Handle (*)(Text);
+    using Callback = Handle (*)(Text) noexcept;
     reinterpret_cast<void (*)(Callback)>(
         caller::load_function(library, "SWIGRegisterStringCallback_vdbSwig"))(
-        [](Text text) -> Handle { return const_cast<char*>(text); });
+        [](Text text) noexcept -> Handle { return const_cast<char*>(text); });
     for (const auto& [name, run] : cases) {
       benchmark::RegisterBenchmark((name + library).c_str(), run, library);
     }

@@ -2,15 +2,18 @@
 // lambda) and passes on what it received; the callee's own signature picks every conversion.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "runtime/arguments.hpp"
 #include "runtime/boundary.hpp"
 #include "runtime/compiler.hpp"
+#include "runtime/later.hpp"
 #include "runtime/library.hpp"
 #include "runtime/ownership.hpp"
 #include "runtime/results.hpp"
@@ -32,32 +35,53 @@ VDB_INLINE bool accept([[maybe_unused]] Passed<Param> value) {
   return true;
 }
 
-/// The call, with its translation in force, and then the result's conversion. The arguments outlive
-/// both, since a result may refer to one of them.
+/// The callee's call, with the export's locals for its parameters.
+template <class R, class Callee, class... Arguments>
+struct Call {
+  VDB_INLINE R operator()() const { return with(std::index_sequence_for<Arguments...>()); }
+
+  template <std::size_t... index>
+  VDB_INLINE R with(std::index_sequence<index...> /*of the parameters*/) const {
+    return callee(std::get<index>(arguments).get()...);
+  }
+
+  const Callee& callee;
+  const std::tuple<Arguments...>& arguments;
+};
+
+/// The call, with its translation in force, and then the result's conversion.
 template <Translation translation, class R, class Callee, class... Arguments>
-VDB_INLINE Returned<R> complete(Translation& in_force, Holder<R>& holder, Callee callee,
-                                const Arguments&... arguments) {
+VDB_INLINE void complete(Translation& in_force, Holder<R>& holder, Outgoing<R>& outgoing,
+                         const Callee& callee, const std::tuple<Arguments...>& arguments) {
+  const Call<R, Callee, Arguments...> call{callee, arguments};
   in_force = translation;
   if constexpr (std::is_void_v<R>) {
-    callee(arguments.get()...);
+    call();
+  } else if constexpr (requires { outgoing.make(call); }) {
+    outgoing.make(call);  // a text by value, made where it waits for the string callback
   } else if constexpr (std::is_same_v<Holder<R>, NoHolder>) {
-    R result = callee(arguments.get()...);
+    R result = call();
     in_force = Translation::none;
-    return Result<R>::convert(std::forward<R>(result));
+    outgoing.take(std::forward<R>(result));
   } else {
-    holder.hold(callee(arguments.get()...));
+    holder.hold(call());
     in_force = Translation::none;
-    return Result<R>::convert(holder.held());
+    outgoing.take(holder.held());
   }
 }
 
-/// One export, from first to last. Whatever fails, there is one report and the failure value.
+/// One export, from first to last. Whatever fails, there is one report and the failure value, and
+/// nothing is handed over.
 template <Translation translation, class R, class... Params, class Callee, class... Values>
 VDB_INLINE Returned<R> run(Signature<R, Params...> /*of the callee*/, bool object_missing,
                            Callee callee, Values... values) noexcept {
   static_assert((std::is_same_v<Values, Passed<Params>> && ...),
                 "the export's parameters do not match the callee's");
+  static_assert(std::is_nothrow_default_constructible_v<Outgoing<R>>);
 
+  // Made within the try, the arguments outlive it, since a text result may refer to one of them.
+  Later<std::tuple<Argument<Params>...>> arguments;
+  Outgoing<R> outgoing;
   Translation in_force = Translation::none;
   try {
     Holder<R> holder;
@@ -66,11 +90,12 @@ VDB_INLINE Returned<R> run(Signature<R, Params...> /*of the callee*/, bool objec
       report_null(missing_object.text);
       return Returned<R>();
     }
-    return complete<translation, R>(in_force, holder, callee, Argument<Params>(values)...);
+    complete<translation, R>(in_force, holder, outgoing, callee, arguments.make(values...));
   } catch (...) {
     SWIG_CSharpException(in_force);
     return Returned<R>();
   }
+  return outgoing.deliver();  // a text goes to the string callback here, after the try
 }
 
 /// A callee together with the object that it is called on.

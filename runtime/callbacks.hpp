@@ -29,10 +29,11 @@ enum SWIG_CSharpExceptionArgumentCodes : std::int32_t {
   SWIG_CSharpArgumentOutOfRangeException,
 };
 
-// A callback must return, and must copy what it keeps: its texts die when it does.
-using SWIG_CSharpExceptionCallback_t = void (*)(Text message);
-using SWIG_CSharpExceptionArgumentCallback_t = void (*)(Text message, Text parameter);
-using SWIG_CSharpStringHelperCallback = ManagedText (*)(Text text);
+// A callback must return, never throw, and must copy what it keeps: its texts die when it does. The
+// types say that it cannot throw, so that an export can end by jumping to the string callback.
+using SWIG_CSharpExceptionCallback_t = void (*)(Text message) noexcept;
+using SWIG_CSharpExceptionArgumentCallback_t = void (*)(Text message, Text parameter) noexcept;
+using SWIG_CSharpStringHelperCallback = ManagedText (*)(Text text) noexcept;
 
 extern SWIG_CSharpStringHelperCallback SWIG_csharp_string_callback;
 

@@ -2,9 +2,11 @@
 //
 //   Result<R>::convert   makes of it what the export returns, after the translation
 //   Holder<R>            keeps it until then; made before any argument is tested
+//   Outgoing<R>          carries it past the end of the export's try, and delivers it
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -113,5 +115,67 @@ using Holder = std::conditional_t<
     Object<R> && std::is_copy_constructible_v<R>,
     std::conditional_t<std::is_default_constructible_v<R>, LocalHolder<R>, SwigValueWrapper<R>>,
     NoHolder>;
+
+/// What the export returns, converted where a failed allocation is still reported.
+template <class R>
+class Outgoing {
+ public:
+  template <class Value>
+  void take(Value&& result) {
+    returned_ = Result<R>::convert(std::forward<Value>(result));
+  }
+  Returned<R> deliver() const { return returned_; }
+
+ private:
+  Returned<R> returned_{};
+};
+
+template <>
+class Outgoing<void> {
+ public:
+  void deliver() const {}
+};
+
+/// A text that the callee returned by value: made in the export's own local, and destroyed once the
+/// string callback has returned. It is made as the last act of the export's try, so it exists if
+/// and only if the export goes on to deliver it.
+template <class R>
+requires std::same_as<std::remove_const_t<R>, std::string>
+class Outgoing<R> {
+ public:
+  Outgoing() noexcept {}  // the text is made later, in place
+  Outgoing(const Outgoing&) = delete;
+  Outgoing& operator=(const Outgoing&) = delete;
+  ~Outgoing() {}  // `deliver` destroys the text
+
+  /// Makes the text where it stays, straight from the call: no move.
+  template <class Call>
+  void make(const Call& call) {
+    new (&text_) std::string(call());
+  }
+  ManagedText deliver() {
+    const ManagedText delivered = Result<R>::convert(text_);
+    text_.~basic_string();
+    return delivered;
+  }
+
+ private:
+  union {
+    std::string text_;
+  };
+};
+
+/// A text that the library holds, and that lives on after the call: the string callback reads it in
+/// place, as the export's last act.
+template <class R>
+requires std::same_as<std::remove_cvref_t<R>, std::string> && std::is_reference_v<R>
+class Outgoing<R> {
+ public:
+  void take(const std::string& text) noexcept { text_ = &text; }
+  ManagedText deliver() const { return Result<R>::convert(*text_); }
+
+ private:
+  const std::string* text_ = nullptr;
+};
 
 }  // namespace binding

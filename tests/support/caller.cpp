@@ -35,17 +35,17 @@ const char* or_null(const char* text) {
 }
 
 template <std::size_t slot>
-void on_exception(const char* message) {
+void on_exception(const char* message) noexcept {
   seen().exceptions.append(kSlots[slot]).append("(").append(or_null(message)).append(")");
 }
 
 template <std::size_t slot>
-void on_argument_exception(const char* message, const char* parameter) {
+void on_argument_exception(const char* message, const char* parameter) noexcept {
   seen().exceptions.append(kArgumentSlots[slot]).append("(").append(or_null(message));
   seen().exceptions.append(", ").append(or_null(parameter)).append(")");
 }
 
-Handle on_text(const char* text) {
+Handle on_text(const char* text) noexcept {
   ++seen().texts;
   return &seen().text.assign(text);
 }
