@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -159,9 +160,11 @@ class VectorMembers {
   }
 
   /// The capacity to which GCC's standard vector grows for `added` more elements: the new size, but
-  /// at least twice the old one, and at most the largest.
+  /// at least twice the old one, and at most the largest. A size past the largest is refused
+  /// before anything is allocated, with the error that that vector throws.
   static std::size_t grown_capacity(const Vector& vector, std::size_t added) {
     const std::size_t size = vector.size();
+    if (added > vector.max_size() - size) throw std::length_error("vector::_M_range_insert");
     const std::size_t capacity = size + std::max(size, added);
     return capacity < size || capacity > vector.max_size() ? vector.max_size() : capacity;
   }
