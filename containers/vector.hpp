@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -123,34 +124,57 @@ class VectorMembers {
   }
 
   static void insert_copies(Vector& vector, Position position, const Vector& values) {
+    if (values.size() > vector.capacity() - vector.size()) return grow(vector, position, values);
     // Inserting a vector's own range would read elements that have already been moved away.
     if (&values == &vector) return insert_copies(vector, position, Vector(values));
-    if (values.size() <= vector.capacity() - vector.size()) {
-      vector.insert(position, values.begin(), values.end());
-      return;
-    }
-    // The standard vector grows by moving its elements into the new storage before it copies the
-    // values there, and a copy that failed then would lose them with that storage. So the copies
-    // are made first, while the elements are still in place.
+    vector.insert(position, values.begin(), values.end());
+  }
+
+  /// The standard vector grows by moving its elements into the new storage before it copies the
+  /// values there, and a copy that failed then would lose them with that storage. Here the new
+  /// storage is built in order and by construction alone, and no element moves before every copy
+  /// exists: until then the vector is untouched, and from then on nothing can fail. So the values
+  /// may be the vector itself.
+  static void grow(Vector& vector, Position position, const Vector& values) {
     Vector grown;
     grown.reserve(grown_capacity(vector, values.size()));
-    grown.insert(grown.end(), values.begin(), values.end());
-    grown.insert(grown.begin(), relocated(vector.begin()), relocated(position));
-    grown.insert(grown.end(), relocated(position), relocated(vector.end()));
+    if (kMovesAcross && position != vector.begin()) {
+      // The elements before the insertion point would move before the copies were made, so the
+      // copies are made aside first, and move across as well.
+      Vector copies(values);
+      build(grown, vector, position, std::make_move_iterator(copies.begin()),
+            std::make_move_iterator(copies.end()));
+    } else {
+      build(grown, vector, position, values.begin(), values.end());
+    }
     vector.swap(grown);
   }
 
+  /// Appends to `grown` the elements before `position`, then the new ones, then the rest.
+  template <class Iterator>
+  static void build(Vector& grown, Vector& vector, Position position, Iterator first,
+                    Iterator last) {
+    grown.insert(grown.end(), relocated(vector.begin()), relocated(position));
+    grown.insert(grown.end(), first, last);
+    grown.insert(grown.end(), relocated(position), relocated(vector.end()));
+  }
+
   /// The capacity to which GCC's standard vector grows for `added` more elements: the new size, but
-  /// at least twice the old one, and at most the largest.
+  /// at least twice the old one, and at most the largest. A size past the largest is refused
+  /// before anything is allocated, with the error that that vector throws.
   static std::size_t grown_capacity(const Vector& vector, std::size_t added) {
     const std::size_t size = vector.size();
+    if (added > vector.max_size() - size) throw std::length_error("vector::_M_range_insert");
     const std::size_t capacity = size + std::max(size, added);
     return capacity < size || capacity > vector.max_size() ? vector.max_size() : capacity;
   }
 
   /// An element leaves for new storage by a move, or by a copy where a move could fail.
+  static constexpr bool kMovesAcross =
+      std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>;
+
   static auto relocated(Position position) {
-    if constexpr (std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>) {
+    if constexpr (kMovesAcross) {
       return std::make_move_iterator(position);
     } else {
       return position;

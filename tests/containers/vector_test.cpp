@@ -1,7 +1,10 @@
 // What all 19 vector families have in common. Elements are told apart by a small number, the label.
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
+#include <utility>
 
+#include "containers/vector.hpp"
 #include "tests/support/caller.hpp"
 
 namespace caller {
@@ -348,6 +351,102 @@ TEST_P(VectorWithViews, TakesAViewOfItsOwnElementEvenWhenItGrows) {
 INSTANTIATE_TEST_SUITE_P(, VectorWithViews,
                          testing::ValuesIn(families_of({Kind::row, Kind::property, Kind::value})),
                          testing::PrintToStringParamName());
+
+/// An element that notes how it came to be: C4 for a copy of the element labelled 4, M4 for a move,
+/// and c4 and m4 for the same as an assignment. A move leaves 0 behind, and copies may be made to
+/// fail.
+template <bool kMovesWithoutFailing>
+struct Noted {
+  static inline std::string events;
+  static inline int copies_until_failure = -1;
+
+  explicit Noted(int labelled) : label(labelled) {}
+  Noted(const Noted& other) : label(other.label) {
+    if (copies_until_failure-- == 0) throw std::overflow_error("no copy");
+    note('C');
+  }
+  Noted(Noted&& other) noexcept(kMovesWithoutFailing) : label(std::exchange(other.label, 0)) {
+    note('M');
+  }
+  Noted& operator=(const Noted& other) {
+    label = other.label;
+    note('c');
+    return *this;
+  }
+  Noted& operator=(Noted&& other) noexcept {
+    label = std::exchange(other.label, 0);
+    note('m');
+    return *this;
+  }
+
+  void note(char event) const { events += " " + (event + std::to_string(label)); }
+
+  int label;
+};
+
+struct Growth {
+  Labels start;  // full
+  int at;        // or -1 for AddRange
+  Labels added;  // or empty for the vector itself
+  std::string moving, copying;
+};
+
+/// What a growing range insertion did, and that each failed copy left the vector as it was.
+template <bool kMovesWithoutFailing>
+std::string grow(const Growth& growth) {
+  using Element = Noted<kMovesWithoutFailing>;
+  using Members = binding::VectorMembers<Element>;
+  const auto make = [](const Labels& labels) {
+    typename Members::Vector vector;
+    vector.reserve(labels.size());
+    for (const int label : labels) vector.emplace_back(label);
+    return vector;
+  };
+  const auto labels_in = [](const typename Members::Vector& vector) {
+    Labels labels;
+    for (const Element& element : vector) labels.push_back(element.label);
+    return labels;
+  };
+  for (int failing = 0;; ++failing) {
+    auto vector = make(growth.start);
+    const auto values = make(growth.added);
+    const auto& source = growth.added.empty() ? vector : values;
+    Element::events.clear();
+    Element::copies_until_failure = failing;
+    try {
+      if (growth.at < 0) {
+        Members::add_range(vector, source);
+      } else {
+        Members::insert_range(vector, growth.at, source);
+      }
+    } catch (const std::overflow_error&) {
+      EXPECT_EQ(labels_in(vector), growth.start) << Element::events;
+      EXPECT_EQ(vector.capacity(), growth.start.size());
+      continue;
+    }
+    Labels expected = growth.start;
+    const Labels& added = growth.added.empty() ? growth.start : growth.added;
+    expected.insert(growth.at < 0 ? expected.end() : expected.begin() + growth.at, added.begin(),
+                    added.end());
+    EXPECT_EQ(labels_in(vector), expected);
+    EXPECT_EQ(vector.capacity(), expected.capacity());
+    return Element::events.substr(1);
+  }
+}
+
+TEST(VectorMembers, GrowByConstructionAloneAndMoveOnlyOnceEveryCopyExists) {
+  const Growth cases[] = {
+      {{1}, -1, {2, 3}, "C2 C3 M1 M2 M3", "C1 C2 C3"},
+      {{1, 2, 3}, 1, {4, 5}, "C4 C5 M1 M4 M5 M2 M3", "C1 C4 C5 C2 C3"},
+      {{1, 2, 3}, 0, {4, 5}, "C4 C5 M1 M2 M3", "C4 C5 C1 C2 C3"},
+      {{}, -1, {4, 5}, "C4 C5", "C4 C5"},
+      {{1, 2}, 1, {}, "C1 C2 M1 M1 M2 M2", "C1 C1 C2 C2"},
+  };
+  for (const Growth& growth : cases) {
+    EXPECT_EQ(grow<true>(growth), growth.moving);
+    EXPECT_EQ(grow<false>(growth), growth.copying);
+  }
+}
 
 }  // namespace
 }  // namespace caller

@@ -1,9 +1,12 @@
 // Fails the first allocation of a call, then the second, and so on until the call succeeds.
+#include <array>
+#include <cstring>
 #include <functional>
 
 #include "tests/recording/script.hpp"
 #include "tests/support/graph.hpp"
 #include "tests/support/heap.hpp"
+#include "vdb/vdb.hpp"
 
 namespace caller {
 namespace {
@@ -198,6 +201,55 @@ TEST_F(Allocation, ARangeThatGrowsAVectorKeepsItsElementsWhenACopyFails) {
     sweep_keeping<void>(family + "_AddRange", {}, kept, vector, values);
     sweep_keeping<void>(family + "_InsertRange", {}, kept, vector, 1, values);
   }
+}
+
+/// A full vector of elements that are not there: its storage would begin at an address that no
+/// process maps, so reading an element would crash. It is made of the three pointers that GCC's
+/// vector holds: the begin, the end and the end of the storage.
+template <class T>
+class Unreal {
+ public:
+  using Pointers = std::array<std::uintptr_t, 3>;
+
+  explicit Unreal(std::size_t size) {
+    const std::uintptr_t begin = 4096;
+    set({begin, begin + size * sizeof(T), begin + size * sizeof(T)});
+  }
+  ~Unreal() { set({}); }  // an empty vector frees nothing
+
+  std::vector<T>* get() { return &vector_; }
+
+ private:
+  void set(const Pointers& pointers) {
+    static_assert(sizeof(vector_) == sizeof(pointers));
+    std::memcpy(static_cast<void*>(&vector_), pointers.data(), sizeof(pointers));
+  }
+
+  std::vector<T> vector_;
+};
+
+template <class T>
+void refuses_to_pass_the_largest_size(const std::string& family) {
+  SCOPED_TRACE(family);
+  // Just over half the largest size, in whole 2^32, which a 32-bit index takes for 0.
+  constexpr std::size_t kStep = std::size_t{1} << 32;
+  const std::size_t size = (std::vector<T>().max_size() / 2 / kStep + 1) * kStep;
+  Unreal<T> vector(size);
+  Unreal<T> values(size);
+  heap::state.largest = 0;
+  invoke(family + "_AddRange", vector.get(), values.get());
+  invoke(family + "_InsertRange", vector.get(), 0, values.get());
+  invoke(family + "_AddRange", vector.get(), vector.get());
+  const std::string past = "IndexOutOfRange(vector::_M_range_insert)";
+  EXPECT_EQ(raised(), past + past + past);
+  EXPECT_LT(heap::state.largest, size * sizeof(T)) << "it asked for storage";
+  EXPECT_EQ(vector.get()->size(), size);
+}
+
+TEST_F(Allocation, ARangePastTheLargestSizeIsRefusedBeforeAnythingIsAllocatedOrRead) {
+  refuses_to_pass_the_largest_size<double>("double_vector");  // moves across
+  refuses_to_pass_the_largest_size<Vantrel::VDB::Property>("property_vector");
+  refuses_to_pass_the_largest_size<Vantrel::VDB::Grade>("grade_vector");  // copies across
 }
 
 }  // namespace

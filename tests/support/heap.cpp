@@ -1,5 +1,6 @@
 #include "tests/support/heap.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -8,6 +9,7 @@ constinit heap::State heap::state;
 // The other forms of `new` and `delete` come here by default.
 
 void* operator new(std::size_t size) {
+  heap::state.largest = std::max(heap::state.largest, size);
   if (heap::state.made == heap::state.fail_at) {
     heap::state.fail_at = -1;
     throw std::bad_alloc();

@@ -2,6 +2,7 @@
 // counts are for one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace heap {
@@ -11,6 +12,8 @@ struct State {
   std::int64_t freed = 0;
   /// The allocation that finds this equal to `made` fails, and sets it to -1.
   std::int64_t fail_at = -1;
+  /// The largest size asked for since this was last set to 0, whether or not it was given.
+  std::size_t largest = 0;
 };
 
 extern State state;
