@@ -1,6 +1,7 @@
 // Holds the pattern of examples/dotnet/Interop.cs to what a copy of it must do where the demo does
-// not go: a text result of zero, an exception that nobody checked, a shared result of no object, and
-// a number result in a loop.
+// not go: a text result of zero, an exception that nobody checked, a shared result of no object, a
+// good handle under an earlier failure, a number result in a loop, and a view whose vector's wrapper
+// is dropped.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -14,11 +15,15 @@ sealed class Probe : Handle
     public static string TextOf(IntPtr result) => Text(result);
     public static Supplier LinkedSupplier(Grade grade) => Check(CSharp_VDB_Grade_associatedSupplier__SWIG_1(grade));
 
+    /// <summary>The handle that CreateGrade got, whether Check returned it or threw.</summary>
+    public static Grade Created;
+    public static Grade CreateGrade(string name) => Check(Created = CSharp_VDB_new_Grade(name));
+
     /// <summary>Leaves an ArgumentNullException pending, and does not check.</summary>
     public static void LeaveFailure() => CSharp_VDB_new_Grade(null);
 
     [DllImport(Library)] static extern Supplier CSharp_VDB_Grade_associatedSupplier__SWIG_1(Grade self);
-    [DllImport(Library)] static extern IntPtr CSharp_VDB_new_Grade([MarshalAs(UnmanagedType.LPUTF8Str)] string name);
+    [DllImport(Library)] static extern Grade CSharp_VDB_new_Grade([MarshalAs(UnmanagedType.LPUTF8Str)] string name);
 }
 
 static class InteropChecks
@@ -38,14 +43,29 @@ static class InteropChecks
             Expect(() => grade.Name, "PA6-GF30", "the text getter once more");
             Expect(() => Probe.LinkedSupplier(grade), "null", "the supplier linked to a grade without one");
 
+            Probe.LeaveFailure();
+            Expect(() => Probe.CreateGrade("PP-T20"), "ArgumentNullException: null string", "a new grade after a failure that nobody checked");
+            Expect(() => Probe.Created.IsClosed ? "freed" : "left to the finalizer", "freed", "the new grade's handle");
+
             using (Material filler = Material.Create("talc")) grade.Link(filler, 0.2);
             Expect(() => BytesAllocated(() => grade.Share(0)), "0", "bytes allocated by 1000 number results");
         }
 
+        // Too long to be kept inside the string object, so that a freed name shows.
+        const string longName = "polyamide 6 with 30% glass fibre";
+        using (Grade grade = Grade.Create(longName))
+        using (Supplier supplier = Supplier.Create("O'Neill Polymers"))
+        {
+            grade.Link(supplier);
+            using (GradeView view = FirstGradeOf(supplier))
+            {
+                Collect();
+                Expect(() => view.Name, longName, "a view after its vector's wrapper was dropped and collected");
+            }
+        }
+
         WeakReference text = TextAfterStaleFailure();
-        GC.Collect();
-        GC.WaitForPendingFinalizers();
-        GC.Collect();
+        Collect();
         Expect(() => text.IsAlive ? "held by its GCHandle" : "collected", "collected",
                "the string of a text getter that threw");
 
@@ -63,6 +83,17 @@ static class InteropChecks
         return new WeakReference(text);
     }
 
+    // In a frame of its own, so that nothing but the view can keep the vector's wrapper alive.
+    [MethodImpl(MethodImplOptions.NoInlining)]
+    static GradeView FirstGradeOf(Supplier supplier) => supplier.GetGrades().Get(0);
+
+    static void Collect()
+    {
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        GC.Collect();
+    }
+
     static long BytesAllocated(Func<double> call)
     {
         call();  // compiled before it counts
@@ -74,15 +105,7 @@ static class InteropChecks
     /// <summary>Compares what a call returns, "null", or the type and message of what it throws.</summary>
     static void Expect(Func<object> call, string expected, string what)
     {
-        string outcome;
-        try
-        {
-            outcome = call()?.ToString() ?? "null";
-        }
-        catch (Exception error)
-        {
-            outcome = error.GetType().Name + ": " + error.Message;
-        }
+        string outcome = OutcomeOf(call);
         if (outcome == expected)
         {
             Console.WriteLine($"ok      {what}: {outcome}");
@@ -91,6 +114,18 @@ static class InteropChecks
         {
             Console.WriteLine($"FAILED  {what}: {outcome}, where {expected} was expected");
             failures++;
+        }
+    }
+
+    static string OutcomeOf(Func<object> call)
+    {
+        try
+        {
+            return call()?.ToString() ?? "null";
+        }
+        catch (Exception error)
+        {
+            return error.GetType().Name + ": " + error.Message;
         }
     }
 }
