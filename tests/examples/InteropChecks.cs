@@ -1,10 +1,13 @@
 // Holds the pattern of examples/dotnet/Interop.cs to what a copy of it must do where the demo does
-// not go: a text result of zero, an exception that nobody checked, a shared result of no object, a
-// good handle under an earlier failure, a number result in a loop, and a view whose vector's wrapper
-// is dropped.
+// not go: a text getter that fails, a text result of zero, an exception that nobody checked or that
+// another thread has pending, a result of no object, a good handle under an earlier failure, a
+// number result in a loop, a view whose vector's wrapper is dropped, and the callbacks after a
+// collection. Interop.cs builds for .NET Framework 4.7; these checks need 4.8, for
+// GC.GetAllocatedBytesForCurrentThread.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
+using System.Threading;
 using Vdb;
 
 /// <summary>Reaches the pattern's helpers, and calls as a careless caller would.</summary>
@@ -14,6 +17,8 @@ sealed class Probe : Handle
 
     public static string TextOf(IntPtr result) => Text(result);
     public static Supplier LinkedSupplier(Grade grade) => Check(CSharp_VDB_Grade_associatedSupplier__SWIG_1(grade));
+    public static string NameOfNoGrade() => Text(CSharp_VDB_Grade_name(IntPtr.Zero));
+    public static void CheckPending() => Check();
 
     /// <summary>The handle that CreateGrade got, whether Check returned it or threw.</summary>
     public static Grade Created;
@@ -23,6 +28,7 @@ sealed class Probe : Handle
     public static void LeaveFailure() => CSharp_VDB_new_Grade(null);
 
     [DllImport(Library)] static extern Supplier CSharp_VDB_Grade_associatedSupplier__SWIG_1(Grade self);
+    [DllImport(Library)] static extern IntPtr CSharp_VDB_Grade_name(IntPtr self);
     [DllImport(Library)] static extern Grade CSharp_VDB_new_Grade([MarshalAs(UnmanagedType.LPUTF8Str)] string name);
 }
 
@@ -33,11 +39,15 @@ static class InteropChecks
     static int Main()
     {
         Handle.RegisterCallbacks();
+        Collect();  // the callbacks' delegates must outlive it
 
         Expect(() => Probe.TextOf(IntPtr.Zero), "null", "a text result of zero");
 
         using (Grade grade = Grade.Create("PA6-GF30"))
         {
+            Expect(() => Probe.NameOfNoGrade(), "ArgumentNullException: null object", "a text getter that fails");
+            Expect(() => grade.Name, "PA6-GF30", "a text getter after one that failed");
+
             Probe.LeaveFailure();
             Expect(() => grade.Name, "ArgumentNullException: null string", "a text getter after a failure that nobody checked");
             Expect(() => grade.Name, "PA6-GF30", "the text getter once more");
@@ -46,6 +56,10 @@ static class InteropChecks
             Probe.LeaveFailure();
             Expect(() => Probe.CreateGrade("PP-T20"), "ArgumentNullException: null string", "a new grade after a failure that nobody checked");
             Expect(() => Probe.Created.IsClosed ? "freed" : "left to the finalizer", "freed", "the new grade's handle");
+
+            string there = FailureOnAnotherThread(
+                () => Expect(() => grade.Name, "PA6-GF30", "a text getter while another thread has a failure pending"));
+            Expect(() => there, "ArgumentNullException: null string", "that thread's check");
 
             using (Material filler = Material.Create("talc")) grade.Link(filler, 0.2);
             Expect(() => BytesAllocated(() => grade.Share(0)), "0", "bytes allocated by 1000 number results");
@@ -86,6 +100,32 @@ static class InteropChecks
     // In a frame of its own, so that nothing but the view can keep the vector's wrapper alive.
     [MethodImpl(MethodImplOptions.NoInlining)]
     static GradeView FirstGradeOf(Supplier supplier) => supplier.GetGrades().Get(0);
+
+    /// <summary>
+    /// Runs the call while another thread has a failure pending, and returns what that thread's check
+    /// throws then.
+    /// </summary>
+    static string FailureOnAnotherThread(Action call)
+    {
+        string outcome = null;
+        using (var failed = new ManualResetEventSlim())
+        using (var called = new ManualResetEventSlim())
+        {
+            var thread = new Thread(() =>
+            {
+                Probe.LeaveFailure();
+                failed.Set();
+                called.Wait();
+                outcome = OutcomeOf(() => { Probe.CheckPending(); return "no exception"; });
+            });
+            thread.Start();
+            failed.Wait();
+            call();
+            called.Set();
+            thread.Join();
+        }
+        return outcome;
+    }
 
     static void Collect()
     {
