@@ -1,10 +1,12 @@
-// Platform invoke for the few exports that the demo uses. It builds for .NET, .NET Framework 4.7 or
-// later, and Mono, and runs in a 64-bit process only. After every call comes a Check. Each kind of
-// handle is held in its own way:
+// Platform invoke for the few exports that the demo uses, and for a view handle. It builds for .NET,
+// .NET Framework 4.7 or later, and Mono, and runs in a 64-bit process only. After every call comes a
+// Check. Each kind of handle is held in its own way:
 // - An object or shared handle is a SafeHandle whose ReleaseHandle frees it through its delete_
 //   export. Zero means no object, which Check<T> turns into null.
 // - A view handle, from getitem of a vector of model objects, is such a SafeHandle too, but deleting
-//   it frees only its cell. It is valid while its vector lives and the element stays in its place.
+//   it frees only its cell. It is valid while its vector lives and the element stays in its place:
+//   its wrapper holds the vector's wrapper, so that the vector is not released while a view of it
+//   is reachable (see GradeView).
 // - A member view is a bare IntPtr, never freed. Use it only while its owner is kept alive, with
 //   GC.KeepAlive(owner) after the last call that takes it (see Grade.Share).
 // - A map iterator is a SafeHandle whose ReleaseHandle calls its map's destroy_iterator. It is valid
@@ -84,8 +86,9 @@ namespace Vdb
             // Only a handle is cast to object: a number would be boxed, on every call.
             if (IsHandle<T>.Value)
             {
+                // A good handle is freed too when an earlier call's failure is thrown instead of it.
                 var wrapper = (Handle)(object)result;
-                if (wrapper != null && wrapper.IsInvalid)
+                if (wrapper != null && (wrapper.IsInvalid || pending != null))
                 {
                     wrapper.Dispose();
                     result = default(T);
@@ -177,7 +180,7 @@ namespace Vdb
         [DllImport(Library)] static extern void CSharp_VDB_delete_TQDB(IntPtr self);
     }
 
-    public sealed class Grade : Handle
+    public class Grade : Handle
     {
         public static Grade Create(string name) => Check(CSharp_VDB_new_Grade(name));
         public string Name => Text(CSharp_VDB_Grade_name(this));
@@ -213,10 +216,12 @@ namespace Vdb
     {
         public static Supplier Create(string name) => Check(CSharp_VDB_new_Supplier(name));
         public string Name => Text(CSharp_VDB_Supplier_name(this));
+        public GradeVector GetGrades() => Check(CSharp_VDB_Supplier_grades(this));
         protected override void Delete(IntPtr self) => CSharp_VDB_delete_Supplier(self);
 
         [DllImport(Library)] static extern Supplier CSharp_VDB_new_Supplier([MarshalAs(LPUTF8Str)] string name);
         [DllImport(Library)] static extern IntPtr CSharp_VDB_Supplier_name(Supplier self);
+        [DllImport(Library)] static extern GradeVector CSharp_VDB_Supplier_grades(Supplier self);
         [DllImport(Library)] static extern void CSharp_VDB_delete_Supplier(IntPtr self);
     }
 
@@ -281,5 +286,30 @@ namespace Vdb
         [DllImport(Library)] static extern uint CSharp_VDB_material_pt_vector_size(MaterialList self);
         [DllImport(Library)] static extern Material CSharp_VDB_material_pt_vector_getitem(MaterialList self, int index);
         [DllImport(Library)] static extern void CSharp_VDB_delete_material_pt_vector(IntPtr self);
+    }
+
+    /// <summary>A vector of grades by value.</summary>
+    public sealed class GradeVector : Handle
+    {
+        public uint Count => Check(CSharp_VDB_grade_vector_size(this));
+        protected override void Delete(IntPtr self) => CSharp_VDB_delete_grade_vector(self);
+
+        public GradeView Get(int index)
+        {
+            GradeView view = Check(CSharp_VDB_grade_vector_getitem(this, index));
+            view.vector = this;
+            return view;
+        }
+
+        [DllImport(Library)] static extern uint CSharp_VDB_grade_vector_size(GradeVector self);
+        [DllImport(Library)] static extern GradeView CSharp_VDB_grade_vector_getitem(GradeVector self, int index);
+        [DllImport(Library)] static extern void CSharp_VDB_delete_grade_vector(IntPtr self);
+    }
+
+    /// <summary>A grade in its place in a GradeVector, valid until the vector grows or loses it.</summary>
+    public sealed class GradeView : Grade
+    {
+        // Keeps the vector reachable, whose finalizer would otherwise free it under this view.
+        internal GradeVector vector;
     }
 }

@@ -1,9 +1,13 @@
 // Holds the pattern of examples/dotnet/Interop.cs to what a copy of it must do where the demo does
-// not go: a text result of zero, an exception that nobody checked, a shared result of no object, and
-// a number result in a loop.
+// not go: a text getter that fails, a text result of zero, an exception that nobody checked or that
+// another thread has pending, a result of no object, a good handle under an earlier failure, a
+// number result in a loop, a view whose vector's wrapper is dropped, and the callbacks after a
+// collection. Interop.cs builds for .NET Framework 4.7; these checks need 4.8, for
+// GC.GetAllocatedBytesForCurrentThread.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
+using System.Threading;
 using Vdb;
 
 /// <summary>Reaches the pattern's helpers, and calls as a careless caller would.</summary>
@@ -13,12 +17,19 @@ sealed class Probe : Handle
 
     public static string TextOf(IntPtr result) => Text(result);
     public static Supplier LinkedSupplier(Grade grade) => Check(CSharp_VDB_Grade_associatedSupplier__SWIG_1(grade));
+    public static string NameOfNoGrade() => Text(CSharp_VDB_Grade_name(IntPtr.Zero));
+    public static void CheckPending() => Check();
+
+    /// <summary>The handle that CreateGrade got, whether Check returned it or threw.</summary>
+    public static Grade Created;
+    public static Grade CreateGrade(string name) => Check(Created = CSharp_VDB_new_Grade(name));
 
     /// <summary>Leaves an ArgumentNullException pending, and does not check.</summary>
     public static void LeaveFailure() => CSharp_VDB_new_Grade(null);
 
     [DllImport(Library)] static extern Supplier CSharp_VDB_Grade_associatedSupplier__SWIG_1(Grade self);
-    [DllImport(Library)] static extern IntPtr CSharp_VDB_new_Grade([MarshalAs(UnmanagedType.LPUTF8Str)] string name);
+    [DllImport(Library)] static extern IntPtr CSharp_VDB_Grade_name(IntPtr self);
+    [DllImport(Library)] static extern Grade CSharp_VDB_new_Grade([MarshalAs(UnmanagedType.LPUTF8Str)] string name);
 }
 
 static class InteropChecks
@@ -28,24 +39,47 @@ static class InteropChecks
     static int Main()
     {
         Handle.RegisterCallbacks();
+        Collect();  // the callbacks' delegates must outlive it
 
         Expect(() => Probe.TextOf(IntPtr.Zero), "null", "a text result of zero");
 
         using (Grade grade = Grade.Create("PA6-GF30"))
         {
+            Expect(() => Probe.NameOfNoGrade(), "ArgumentNullException: null object", "a text getter that fails");
+            Expect(() => grade.Name, "PA6-GF30", "a text getter after one that failed");
+
             Probe.LeaveFailure();
             Expect(() => grade.Name, "ArgumentNullException: null string", "a text getter after a failure that nobody checked");
             Expect(() => grade.Name, "PA6-GF30", "the text getter once more");
             Expect(() => Probe.LinkedSupplier(grade), "null", "the supplier linked to a grade without one");
 
+            Probe.LeaveFailure();
+            Expect(() => Probe.CreateGrade("PP-T20"), "ArgumentNullException: null string", "a new grade after a failure that nobody checked");
+            Expect(() => Probe.Created.IsClosed ? "freed" : "left to the finalizer", "freed", "the new grade's handle");
+
+            string there = FailureOnAnotherThread(
+                () => Expect(() => grade.Name, "PA6-GF30", "a text getter while another thread has a failure pending"));
+            Expect(() => there, "ArgumentNullException: null string", "that thread's check");
+
             using (Material filler = Material.Create("talc")) grade.Link(filler, 0.2);
             Expect(() => BytesAllocated(() => grade.Share(0)), "0", "bytes allocated by 1000 number results");
         }
 
+        // Too long to be kept inside the string object, so that a freed name shows.
+        const string longName = "polyamide 6 with 30% glass fibre";
+        using (Grade grade = Grade.Create(longName))
+        using (Supplier supplier = Supplier.Create("O'Neill Polymers"))
+        {
+            grade.Link(supplier);
+            using (GradeView view = FirstGradeOf(supplier))
+            {
+                Collect();
+                Expect(() => view.Name, longName, "a view after its vector's wrapper was dropped and collected");
+            }
+        }
+
         WeakReference text = TextAfterStaleFailure();
-        GC.Collect();
-        GC.WaitForPendingFinalizers();
-        GC.Collect();
+        Collect();
         Expect(() => text.IsAlive ? "held by its GCHandle" : "collected", "collected",
                "the string of a text getter that threw");
 
@@ -63,6 +97,43 @@ static class InteropChecks
         return new WeakReference(text);
     }
 
+    // In a frame of its own, so that nothing but the view can keep the vector's wrapper alive.
+    [MethodImpl(MethodImplOptions.NoInlining)]
+    static GradeView FirstGradeOf(Supplier supplier) => supplier.GetGrades().Get(0);
+
+    /// <summary>
+    /// Runs the call while another thread has a failure pending, and returns what that thread's check
+    /// throws then.
+    /// </summary>
+    static string FailureOnAnotherThread(Action call)
+    {
+        string outcome = null;
+        using (var failed = new ManualResetEventSlim())
+        using (var called = new ManualResetEventSlim())
+        {
+            var thread = new Thread(() =>
+            {
+                Probe.LeaveFailure();
+                failed.Set();
+                called.Wait();
+                outcome = OutcomeOf(() => { Probe.CheckPending(); return "no exception"; });
+            });
+            thread.Start();
+            failed.Wait();
+            call();
+            called.Set();
+            thread.Join();
+        }
+        return outcome;
+    }
+
+    static void Collect()
+    {
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        GC.Collect();
+    }
+
     static long BytesAllocated(Func<double> call)
     {
         call();  // compiled before it counts
@@ -74,15 +145,7 @@ static class InteropChecks
     /// <summary>Compares what a call returns, "null", or the type and message of what it throws.</summary>
     static void Expect(Func<object> call, string expected, string what)
     {
-        string outcome;
-        try
-        {
-            outcome = call()?.ToString() ?? "null";
-        }
-        catch (Exception error)
-        {
-            outcome = error.GetType().Name + ": " + error.Message;
-        }
+        string outcome = OutcomeOf(call);
         if (outcome == expected)
         {
             Console.WriteLine($"ok      {what}: {outcome}");
@@ -91,6 +154,18 @@ static class InteropChecks
         {
             Console.WriteLine($"FAILED  {what}: {outcome}, where {expected} was expected");
             failures++;
+        }
+    }
+
+    static string OutcomeOf(Func<object> call)
+    {
+        try
+        {
+            return call()?.ToString() ?? "null";
+        }
+        catch (Exception error)
+        {
+            return error.GetType().Name + ": " + error.Message;
         }
     }
 }
