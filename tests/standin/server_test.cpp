@@ -395,6 +395,11 @@ TEST_F(TestServer, TheCleanUpSignalsNothingButTheServerOfEachDirectory) {
   }
 }
 
+TEST_F(TestServer, AWatchdogThatCannotStartSaysSo) {
+  const TemporaryDirectory folder;
+  EXPECT_THROW(Watchdog(folder.path(), "/nonexistent/stop_servers.sh"), std::runtime_error);
+}
+
 TEST_F(ServerControl, VersionsCompareNumberByNumber) {
   EXPECT_EQ(invoke<int>("compareVersionNumber", "1.10", "1.9.5"), 1);
   EXPECT_EQ(invoke<int>("compareVersionNumber", "1.2", "1.2.0"), 0);
