@@ -300,6 +300,106 @@ TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
   }
 }
 
+/// Whether the tests' clean-up, run on `folder`, succeeds within ten seconds.
+testing::AssertionResult stop_servers_in(const std::filesystem::path& folder) {
+  const pid_t script = fork();
+  if (script == 0) {
+    setpgid(0, 0);
+    execl(VDB_STOP_SERVERS, VDB_STOP_SERVERS, folder.c_str(), nullptr);
+    _exit(127);
+  }
+  setpgid(script, script);  // so that what it starts goes with it
+  int status = -1;
+  bool ended = false;
+  if (!wait_until([&] { return ended = ended || waitpid(script, &status, WNOHANG) == script; })) {
+    kill(-script, SIGKILL);
+    waitpid(script, nullptr, 0);
+    return testing::AssertionFailure() << "still running after ten seconds";
+  }
+  if (status != 0) return testing::AssertionFailure() << "ended with status " << status;
+  return testing::AssertionSuccess();
+}
+
+/// A process that waits until the object goes, and ends by a signal as any process would.
+struct Bystander {
+  Bystander() {
+    if (pid != 0) return;
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGQUIT, SIG_DFL);
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    execl("/bin/sleep", "sleep", "600", nullptr);
+    _exit(127);
+  }
+  Bystander(const Bystander&) = delete;
+  Bystander& operator=(const Bystander&) = delete;
+  ~Bystander() {
+    if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+  }
+
+  /// "running", or how it ended.
+  std::string state() const {
+    siginfo_t info = {};
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (info.si_pid == 0) return "running";
+    return (info.si_code == CLD_EXITED ? "exited with " : "ended by signal ") +
+           std::to_string(info.si_status);
+  }
+
+  const pid_t pid = fork();
+};
+
+TEST_F(TestServer, TheCleanUpSignalsNothingButTheServerOfEachDirectory) {
+  // What a lock file that the directory's owner wrote, or one that a crashed server left, may name:
+  // a process of the tests' own, or another directory's server.
+  Server other;
+  other.start();
+  std::string server_pid;
+  std::getline(std::ifstream(other.directory + "/postmaster.pid"), server_pid);
+  struct stat owner = {};
+  ASSERT_EQ(stat(other.directory.c_str(), &owner), 0);
+  const auto as_owner = [&](const std::string& path) {
+    return lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0;
+  };
+  const auto naming = [&](const std::string& path, const std::string& pid) {
+    return !!(std::ofstream(path) << pid << "\n") && as_owner(path);
+  };
+  using Plant = std::function<bool(const std::string& lock, const std::string& bystander)>;
+  const std::pair<const char*, Plant> plants[] = {
+      {"another process", naming},
+      {"a symbolic link",
+       [&](const std::string& lock, const std::string& bystander) {
+         return naming(lock + ".real", bystander) &&
+                symlink((lock + ".real").c_str(), lock.c_str()) == 0 && as_owner(lock);
+       }},
+      {"a pipe",
+       [&](const std::string& lock, const std::string&) {
+         return mkfifo(lock.c_str(), 0600) == 0 && as_owner(lock);
+       }},
+      {"a number that another directory's server has now",
+       [&](const std::string& lock, const std::string&) { return naming(lock, server_pid); }}};
+  for (const auto& [what, plant] : plants) {
+    const Bystander bystander;
+    ASSERT_GT(bystander.pid, 0);
+    const TemporaryDirectory folder;
+    const std::string data = folder / "data";
+    ASSERT_TRUE(std::filesystem::create_directory(data) && as_owner(data));
+    ASSERT_TRUE(plant(data + "/postmaster.pid", std::to_string(bystander.pid))) << what;
+
+    EXPECT_TRUE(stop_servers_in(folder.path())) << what;
+    EXPECT_FALSE(std::filesystem::exists(folder.path())) << what;
+    EXPECT_EQ(bystander.state(), "running") << what;
+    EXPECT_TRUE(accepts("127.0.0.1", other.port)) << what;
+  }
+}
+
+TEST_F(TestServer, AWatchdogThatCannotStartSaysSo) {
+  const TemporaryDirectory folder;
+  EXPECT_THROW(Watchdog(folder.path(), "/nonexistent/stop_servers.sh"), std::runtime_error);
+}
+
 TEST_F(ServerControl, VersionsCompareNumberByNumber) {
   EXPECT_EQ(invoke<int>("compareVersionNumber", "1.10", "1.9.5"), 1);
   EXPECT_EQ(invoke<int>("compareVersionNumber", "1.2", "1.2.0"), 0);

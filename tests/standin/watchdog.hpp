@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace caller {
@@ -17,14 +19,13 @@ namespace caller {
 /// `directory`, as an immediate shutdown, and removes `directory` with all that is in it.
 class Watchdog {
  public:
-  explicit Watchdog(const std::filesystem::path& directory) {
+  explicit Watchdog(const std::filesystem::path& directory, const char* script = VDB_STOP_SERVERS) {
     std::array<int, 2> alive{};
     std::array<int, 2> done{};
     if (pipe2(alive.data(), O_CLOEXEC) != 0 || pipe2(done.data(), O_CLOEXEC) != 0) {
       throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    const char* const arguments[] = {"sh",   "-c", kScript, VDB_STOP_SERVERS, directory.c_str(),
-                                     nullptr};
+    const char* const arguments[] = {"sh", "-c", kScript, script, directory.c_str(), nullptr};
     const pid_t child = fork();
     if (child == 0) {
       // Nothing but system calls until the shell runs. Forked once more, it is nobody's child and
@@ -43,9 +44,17 @@ class Watchdog {
     alive_ = alive[1];
     done_ = done[0];
     if (child < 0 || waitpid(child, nullptr, 0) != child) {
+      const int error = errno;
       close(alive_);
       close(done_);
-      throw std::system_error(errno, std::generic_category(), "no watchdog");
+      throw std::system_error(error, std::generic_category(), "no watchdog");
+    }
+    // The shell says that it runs and can run the script. Whatever failed before that, the second
+    // fork, the exec or the script, the pipe ends unsaid, once nothing holds it open.
+    if (!received()) {
+      close(alive_);
+      close(done_);
+      throw std::runtime_error(std::string("the watchdog did not start, to run ") + script);
     }
   }
   Watchdog(const Watchdog&) = delete;
@@ -54,18 +63,26 @@ class Watchdog {
   /// Lets the watchdog do its work, and waits until it has.
   ~Watchdog() {
     close(alive_);
-    char byte = 0;
-    for (ssize_t count = 1; count != 0;) {
-      count = read(done_, &byte, 1);
-      if (count < 0 && errno != EINTR) break;
+    while (received()) {
     }
     close(done_);
   }
 
  private:
   // It waits for the end of its input, which comes when the last descriptor of the pipe closes:
-  // that of this process.
-  static constexpr char kScript[] = R"(cat >/dev/null; exec "$0" "$1")";
+  // that of this process. Should this process be gone before it has read the word, the shell must
+  // still go on.
+  static constexpr char kScript[] =
+      R"(trap '' PIPE; [ -x "$0" ] || exit; echo; cat >/dev/null; exec "$0" "$1")";
+
+  /// Whether a byte came from the watchdog, rather than the end of what it writes.
+  bool received() const {
+    char byte = 0;
+    ssize_t count = 0;
+    while ((count = read(done_, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    return count > 0;
+  }
 
   int alive_ = -1;
   int done_ = -1;
