@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "vdb/property_set.hpp"
@@ -12,6 +13,8 @@ inline constexpr char kDefaultSchema[] = "Vantrel";
 
 /// A connection to PostgreSQL. Making one contacts nothing, and a member that needs a connection
 /// throws while there is none. The destructor is not virtual: delete an object as its own class.
+/// Whoever lends a connection keeps it open until each object that borrowed it is closed or
+/// destroyed.
 class VDB_API PSQL {
  public:
   PSQL();
@@ -31,7 +34,8 @@ class VDB_API PSQL {
                                 const std::string& schema = kDefaultSchema, bool create = true);
   /// Borrows a libpq connection, which is never closed here, and selects the default schema.
   std::string connectToDatabase(pg_conn* connection);
-  /// Rolls back an open action and lets the connection go, if there is one.
+  /// Rolls back an open action, unless its transaction was ended outside it, and lets the
+  /// connection go, if there is one.
   void closeConnection();
   /// As `closeConnection`; returns 1 if that rolled back an action, else 0.
   int exitnicely();
@@ -57,13 +61,16 @@ class VDB_API PSQL {
   void selectSchema(const std::string& schema);
   std::string selectedSchema();
 
-  /// Begins a transaction; false if one is open already.
+  /// Begins a transaction of the action's own; false if one is open already. The lender of a
+  /// connection may end it and begin another, and another borrower an action of its own:
+  /// `endAction`, `exitAction` and `closeConnection` end only the transaction that this object's
+  /// action began, and leave any other alone.
   bool beginAction();
-  /// Commits; false if no action is started. Throws if the server rolled back instead, or if the
-  /// transaction was ended outside the action, as the lender of a connection may do.
+  /// Commits; false if no action is started. Throws if the server rolled back instead, because a
+  /// statement in the action failed, or if the transaction was ended outside the action.
   bool endAction();
-  /// Rolls back, unless the transaction was ended outside the action; false if no action is
-  /// started.
+  /// Rolls back, and returns true; false if no action is started, or if the transaction was ended
+  /// outside the action, whatever became of its work there.
   bool exitAction();
   bool isActionStarted() { return actionStarted_; }
 
@@ -91,6 +98,7 @@ class VDB_API PSQL {
 
   pg_conn* connection_ = nullptr;
   std::string schema_ = kDefaultSchema;
+  std::uint64_t action_ = 0;  // the number that marks the started action's transaction
   bool actionStarted_ = false;
   bool borrowed_ = false;
   bool localDB_ = false;

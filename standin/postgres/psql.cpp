@@ -1,5 +1,6 @@
 #include "vdb/psql.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -24,26 +25,66 @@ std::string oidText(long_t oid) {
   return to_string(static_cast<std::uint32_t>(oid));
 }
 
-// An action marks its transaction, since the owner of a borrowed connection may end it and begin
-// another of its own.
-constexpr char kBeginAction[] = "BEGIN; SET LOCAL vdb.action = 'on'";
+/// What an action finds of the transaction that it began.
+enum class Found { kOwn, kOwnFailed, kOther };
 
-/// Whether the transaction that the action began has been ended outside it. A failed one can only
-/// end, and on a lost connection the next statement says why.
-bool isActionGone(PGconn* connection) {
-  switch (PQtransactionStatus(connection)) {
-    case PQTRANS_IDLE:
-      return true;
-    case PQTRANS_INTRANS:
-      try {
-        return sql::run(connection, "SELECT current_setting('vdb.action', true)")[0][0] != "on";
-      } catch (const std::exception&) {
-        return false;
-      }
-    default:
-      return false;
+/// The transaction of an action. The lender of a connection may end it and begin one of its own,
+/// and another borrower an action, so an action commits or rolls back only a transaction that
+/// carries its mark, which no other action in this process has: as a setting, which a healthy
+/// transaction can read, and as a savepoint, which even a failed one, where no query runs, can roll
+/// back to.
+class Action {
+ public:
+  /// Begins a transaction with a new mark, and returns its number.
+  static std::uint64_t begin(PGconn* connection) {
+    static std::atomic<std::uint64_t> last = 0;
+    const std::uint64_t number = ++last;
+    const std::string mark = markOf(number);
+    sql::run(connection, "BEGIN; SET LOCAL vdb.action = '" + mark + "'; SAVEPOINT " + mark);
+    return number;
   }
-}
+
+  Action(PGconn* connection, std::uint64_t number)
+      : connection_(connection), mark_(markOf(number)) {}
+
+  /// Commits or rolls back the transaction if it is the action's own; a failed one is rolled back
+  /// either way. Leaves any other as it is. Throws libpq's message if the connection is lost.
+  Found end(bool commit) const {
+    const Found found = find();
+    if (found != Found::kOther) {
+      sql::run(connection_, commit && found == Found::kOwn ? "COMMIT" : "ROLLBACK");
+    }
+    return found;
+  }
+
+ private:
+  static std::string markOf(std::uint64_t number) { return "vdb_action_" + to_string(number); }
+
+  Found find() const {
+    switch (PQtransactionStatus(connection_)) {
+      case PQTRANS_INTRANS:
+        return sql::run(connection_, "SELECT current_setting('vdb.action', true)")[0][0] == mark_
+                   ? Found::kOwn
+                   : Found::kOther;
+      case PQTRANS_INERROR:
+        // Only the action's own transaction has that savepoint; another stays failed, as it was.
+        try {
+          sql::run(connection_, "ROLLBACK TO SAVEPOINT " + mark_);
+          return Found::kOwnFailed;
+        } catch (const VDBexception&) {
+          if (PQstatus(connection_) != CONNECTION_OK) throw;
+          return Found::kOther;
+        }
+      case PQTRANS_UNKNOWN:
+        throw VDBexception(sql::lastError(connection_));
+      default:
+        return Found::kOther;
+    }
+  }
+
+  PGconn* connection_;
+  std::string mark_;
+};
 
 MultiPropertySet decodeFirst(const sql::Rows& rows, const std::string& what) {
   if (rows.empty()) throw VDBexception("no " + what + " is stored");
@@ -88,15 +129,18 @@ std::string PSQL::use(pg_conn* connection, bool borrowed) {
 }
 
 void PSQL::closeConnection() {
-  if (actionStarted_ && !isActionGone(connection_)) PQclear(PQexec(connection_, "ROLLBACK"));
-  if (!borrowed_) PQfinish(connection_);
-  connection_ = nullptr;
-  actionStarted_ = localDB_ = false;
+  exitnicely();
 }
 
 int PSQL::exitnicely() {
-  const bool rolledBack = actionStarted_;
-  closeConnection();
+  bool rolledBack = false;
+  try {
+    rolledBack = actionStarted_ && Action(connection_, action_).end(false) != Found::kOther;
+  } catch (const std::exception&) {  // the connection is lost, and with it the transaction
+  }
+  if (!borrowed_) PQfinish(connection_);
+  connection_ = nullptr;
+  actionStarted_ = localDB_ = false;
   return rolledBack ? 1 : 0;
 }
 
@@ -144,7 +188,7 @@ std::string PSQL::selectedSchema() {
 bool PSQL::beginAction() {
   const PGTransactionStatusType status = PQtransactionStatus(Store::connectionOf(*this));
   if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) return false;
-  sql::run(connection_, kBeginAction);
+  action_ = Action::begin(connection_);
   actionStarted_ = true;
   return true;
 }
@@ -152,20 +196,21 @@ bool PSQL::beginAction() {
 bool PSQL::endAction() {
   PGconn* const connection = Store::connectionOf(*this);
   if (!std::exchange(actionStarted_, false)) return false;
-  if (isActionGone(connection)) {
-    throw VDBexception("the action's transaction was ended outside it: it is not committed as one");
+  switch (Action(connection, action_).end(true)) {
+    case Found::kOwn:
+      return true;
+    case Found::kOwnFailed:
+      throw VDBexception("the action was rolled back, because a statement in it failed");
+    case Found::kOther:
+      break;
   }
-  const bool failed = PQtransactionStatus(connection) == PQTRANS_INERROR;
-  sql::run(connection, "COMMIT");  // after a failed statement, this rolls back without an error
-  if (failed) throw VDBexception("the action was rolled back, because a statement in it failed");
-  return true;
+  throw VDBexception("the action's transaction was ended outside it: it is not committed as one");
 }
 
 bool PSQL::exitAction() {
   PGconn* const connection = Store::connectionOf(*this);
   if (!std::exchange(actionStarted_, false)) return false;
-  if (!isActionGone(connection)) sql::run(connection, "ROLLBACK");
-  return true;
+  return Action(connection, action_).end(false) != Found::kOther;
 }
 
 std::string PSQL::readLargeObject(const long_t& oid) {

@@ -1,5 +1,9 @@
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "tests/standin/server.hpp"
 
 namespace caller {
@@ -14,6 +18,33 @@ class Connection : public DatabaseTest {
     return {PQsetdbLogin("localhost", server->port.c_str(), nullptr, nullptr, "postgres",
                          "postgres", kPassword),
             &PQfinish};
+  }
+
+  /// A new `TQDB` on a lent connection, in the test's schema.
+  static Owner borrow(PGconn* connection) {
+    Owner borrower = own("TQDB", "new_TQDB");
+    text("PSQL_connectToDatabase__SWIG_5", borrower, connection);
+    invoke("PSQL_selectSchema__SWIG_1", borrower, schema());
+    return borrower;
+  }
+
+  static constexpr const char* kEndings[] = {"endAction", "exitAction", "closeConnection",
+                                             "destructor"};
+
+  /// Ends the borrower's action in one of those ways while the connection is in a transaction
+  /// that is not the action's, and expects that to say so.
+  static void end_elsewhere(Owner& borrower, const std::string& ending) {
+    if (ending == "destructor") {
+      borrower.reset();
+    } else if (ending == "closeConnection") {
+      invoke("PSQL_closeConnection", borrower);
+    } else {
+      EXPECT_EQ(number("PSQL_" + ending, borrower), 0U);
+    }
+    EXPECT_EQ(raised(), ending == "endAction" ? application("the action's transaction was ended "
+                                                            "outside it: it is not committed "
+                                                            "as one")
+                                              : "");
   }
 };
 
@@ -138,33 +169,112 @@ TEST_F(Connection, ABorrowedConnectionStaysOpenAndShowsWhatListingCosts) {
   EXPECT_EQ(PQtransactionStatus(connection), PQTRANS_IDLE);
 }
 
-TEST_F(Connection, AnActionWhoseTransactionTheLenderEndedIsNeitherCommittedNorRolledBack) {
+TEST_F(Connection, AnActionLeavesAloneATransactionThatTheLenderEndedOrBegan) {
   const Lent lent = lend();
   PGconn* const connection = lent.get();
-  for (const char* lender : {"ROLLBACK", "ROLLBACK; BEGIN"}) {
-    for (const std::string ending : {"endAction", "exitAction", "closeConnection"}) {
+  PQclear(PQexec(connection, "CREATE TEMP TABLE lender (row text)"));
+  // What the lender does inside the borrower's action, and how it then ends what is open.
+  const struct {
+    std::string lender;
+    PGTransactionStatusType status;
+    const char* after;
+  } cases[] = {
+      {"ROLLBACK", PQTRANS_IDLE, ""},
+      {"COMMIT", PQTRANS_IDLE, ""},
+      {"ROLLBACK; BEGIN", PQTRANS_INTRANS, "COMMIT"},
+      {"ROLLBACK; BEGIN; INSERT INTO lender VALUES ('kept'); SAVEPOINT sp; SELECT 1/0",
+       PQTRANS_INERROR, "ROLLBACK TO SAVEPOINT sp; COMMIT"},
+  };
+  Texts committed;
+  for (const auto& [lender, status, after] : cases) {
+    for (const std::string ending : kEndings) {
+      const std::string grade = lender + ", " + ending;
+      SCOPED_TRACE(grade);
+      Owner borrower = borrow(connection);
+      EXPECT_EQ(number("PSQL_beginAction", borrower), 1U);
+      invoke<int>("TQDB_insertGrade", borrower, create("Grade", grade));
+      PQclear(PQexec(connection, lender.c_str()));
+      if (lender == "COMMIT") committed.push_back("grade " + grade);
+
+      end_elsewhere(borrower, ending);
+      EXPECT_EQ(PQtransactionStatus(connection), status);
+      const std::unique_ptr<PGresult, decltype(&PQclear)> ended(PQexec(connection, after),
+                                                                &PQclear);
+      EXPECT_EQ(PQresultStatus(ended.get()), *after ? PGRES_COMMAND_OK : PGRES_EMPTY_QUERY)
+          << PQerrorMessage(connection);
+    }
+  }
+  std::ranges::sort(committed);
+  EXPECT_EQ(stored(), committed);
+  const std::unique_ptr<PGresult, decltype(&PQclear)> kept(
+      PQexec(connection, "SELECT count(*) FROM lender WHERE row = 'kept'"), &PQclear);
+  EXPECT_EQ(std::string(PQgetvalue(kept.get(), 0, 0)), std::to_string(std::size(kEndings)));
+}
+
+TEST_F(Connection, ABorrowerLeavesAloneTheActionOfTheNextBorrower) {
+  const Lent lent = lend();
+  PGconn* const connection = lent.get();
+  for (const bool spoilt : {false, true}) {
+    for (const std::string ending : kEndings) {
+      const std::string trace = ending + (spoilt ? ", spoilt" : "");
+      SCOPED_TRACE(trace);
+      Owner first = borrow(connection);
+      const Owner next = borrow(connection);
+      EXPECT_EQ(number("PSQL_beginAction", first), 1U);
+      invoke<int>("TQDB_insertGrade", first, create("Grade", "first " + trace));
+      PQclear(PQexec(connection, "ROLLBACK"));
+      EXPECT_EQ(number("PSQL_beginAction", next), 1U);
+      invoke<int>("TQDB_insertGrade", next, create("Grade", "next " + trace));
+      if (spoilt) {
+        text("PSQL_getDBsetting", next, "nonsense");
+        EXPECT_TRUE(failed_with("unrecognized configuration parameter"));
+      }
+
+      end_elsewhere(first, ending);
+      EXPECT_EQ(PQtransactionStatus(connection), spoilt ? PQTRANS_INERROR : PQTRANS_INTRANS);
+      EXPECT_EQ(number("PSQL_endAction", next), spoilt ? 0U : 1U);
+      EXPECT_EQ(raised(), spoilt ? application("the action was rolled back, because a statement "
+                                               "in it failed")
+                                 : "");
+    }
+  }
+  EXPECT_EQ(stored(), (Texts{"grade next closeConnection", "grade next destructor",
+                             "grade next endAction", "grade next exitAction"}));
+}
+
+TEST_F(Connection, ALostConnectionEndsAnActionWithItsCause) {
+  const struct {
+    const char* session;
+    bool terminate;
+    const char* cause;
+  } causes[] = {
+      {"", true, "terminating connection due to administrator command"},
+      {"SET idle_in_transaction_session_timeout = 100", false,
+       "terminating connection due to idle-in-transaction timeout"},
+  };
+  for (const auto& [session, terminate, cause] : causes) {
+    for (const std::string ending : {"endAction", "exitAction", "exitnicely"}) {
+      const Lent lent = lend();
+      PQclear(PQexec(lent.get(), session));
       const Owner borrower = own("TQDB", "new_TQDB");
-      text("PSQL_connectToDatabase__SWIG_5", borrower, connection);
+      text("PSQL_connectToDatabase__SWIG_5", borrower, lent.get());
       invoke("PSQL_selectSchema__SWIG_1", borrower, schema());
       EXPECT_EQ(number("PSQL_beginAction", borrower), 1U);
-      invoke<int>("TQDB_insertGrade", borrower, create("Grade", "steel"));
-      PQclear(PQexec(connection, lender));
-
-      if (ending == "closeConnection") {
-        invoke("PSQL_closeConnection", borrower);
-      } else {
-        EXPECT_EQ(number("PSQL_" + ending, borrower), ending == "exitAction" ? 1U : 0U);
+      invoke<int>("TQDB_insertGrade", borrower, create("Grade", "lost"));
+      const std::string backend = std::to_string(PQbackendPID(lent.get()));
+      if (terminate) server->query("SELECT pg_terminate_backend(" + backend + ")");
+      const std::string alive = "SELECT count(*) FROM pg_stat_activity WHERE pid = " + backend;
+      for (int wait = 0; wait < 1000 && server->query(alive) != Texts{"0"}; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      EXPECT_EQ(raised(), ending == "endAction" ? application("the action's transaction was ended "
-                                                              "outside it: it is not committed "
-                                                              "as one")
-                                                : "")
-          << lender << ", " << ending;
-      // A transaction that the lender began is still the lender's.
-      const bool began = std::string(lender).ends_with("BEGIN");
-      EXPECT_EQ(PQtransactionStatus(connection), began ? PQTRANS_INTRANS : PQTRANS_IDLE)
-          << lender << ", " << ending;
-      if (began) PQclear(PQexec(connection, "ROLLBACK"));
+
+      if (ending == "exitnicely") {
+        EXPECT_EQ(invoke<int>("PSQL_exitnicely", borrower), 0) << cause;
+        EXPECT_EQ(raised(), "") << cause;
+      } else {
+        EXPECT_EQ(number("PSQL_" + ending, borrower), 0U) << cause << ", " << ending;
+        EXPECT_TRUE(failed_with(cause)) << ending;
+      }
     }
   }
   EXPECT_EQ(stored(), Texts{});
