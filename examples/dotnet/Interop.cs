@@ -297,7 +297,7 @@ namespace Vdb
         public GradeView Get(int index)
         {
             GradeView view = Check(CSharp_VDB_grade_vector_getitem(this, index));
-            view.vector = this;
+            if (view != null) view.vector = this;
             return view;
         }
 
