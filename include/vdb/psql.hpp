@@ -24,7 +24,10 @@ class VDB_API PSQL {
 
   /// Connects and selects `schema`, of at most 63 bytes; `create` makes it and its tables if they
   /// are missing. Returns what `checkConnectionStatus` says. A failure throws and leaves the
-  /// earlier connection open.
+  /// earlier connection open. libpq takes each of its settings that the arguments leave empty or
+  /// do not give by its conventions, as for any program of the caller's: from the PG* variables, a
+  /// service file and the password file, or its defaults. So an administrator's `PGSSLMODE=require`
+  /// holds here.
   std::string connectToDatabase(const std::string& database, const std::string& user,
                                 const std::string& password, const std::string& host = "localhost",
                                 const std::string& port = "5430",

@@ -66,7 +66,8 @@ std::string PSQL::connectToDatabase(const std::string& database, const std::stri
                                     const std::string& port, const std::string& schema,
                                     bool create) {
   Store::checkName(schema);
-  sql::Connection connection = sql::connect(database, user, password, host, port);
+  sql::Connection connection =
+      sql::connect(database, user, password, host, port, sql::Origin::kCaller);
   if (create) Store(connection.get(), schema).createMissingTables();
   schema_ = schema;
   return use(connection.release(), /*borrowed=*/false);

@@ -1,5 +1,7 @@
 #include <libpq-fe.h>
 
+#include <fstream>
+
 #include "tests/standin/server.hpp"
 
 namespace caller {
@@ -177,6 +179,70 @@ TEST_F(Connection, LargeObjectsAreTheServers) {
   EXPECT_EQ(server->query("SELECT encode(lo_get(4294967294), 'escape')"), Texts{"high"});
   text("PSQL_readLargeObject", db, 1);
   EXPECT_TRUE(failed_with("large object 1 does not exist"));
+}
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+/// Sets libpq's variables for as long as it lives, then forgets them all again.
+class Environment {
+ public:
+  explicit Environment(const Variables& variables) {
+    for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+  ~Environment() { forget_libpq_environment(); }
+};
+
+using CallersEnvironment = ExportTest;
+
+TEST_F(CallersEnvironment, ReachesTheCallersConnectionsButNoneOfTheStandInsOwn) {
+  const Server own;
+  const std::string services = own.parent / "services.conf";
+  std::ofstream(services) << "[elsewhere]\nhostaddr=127.0.0.2\nreplication=true\n";
+  // Each of these would send a connection elsewhere, change how it logs in, or let it do less.
+  const std::vector<Variables> hostile = {
+      {{"PGHOSTADDR", "127.0.0.2"}},
+      {{"PGOPTIONS", "-c default_transaction_read_only=on"}},
+      {{"PGSSLMODE", "require"}},
+      {{"PGGSSENCMODE", "require"}},
+      {{"PGCHANNELBINDING", "require"}},
+      {{"PGREQUIREPEER", "nobody"}},
+      {{"PGTARGETSESSIONATTRS", "standby"}},
+      {{"PGAPPNAME", "the caller's"}},
+      {{"PGSERVICEFILE", services}, {"PGSERVICE", "elsewhere"}},
+  };
+  const auto queries_succeed = [&](const std::string& what) {
+    EXPECT_EQ(invoke<int>("PSserver_isServerRunning", own.control), 1) << what;
+    EXPECT_EQ(own.query("SELECT format('%s|%s|%s', current_setting('transaction_read_only'), "
+                        "current_setting('application_name'), inet_server_addr())"),
+              Texts{"off||"})
+        << what;
+    EXPECT_EQ(invoke<int>("PSserver_restoreSchemaTQDB", own.control), 0)
+        << what << ": " << own.error();
+  };
+  {
+    Variables all;
+    for (const Variables& variables : hostile) {
+      all.insert(all.end(), variables.begin(), variables.end());
+    }
+    const Environment everything(all);
+    ASSERT_NO_THROW(own.start());  // which sets the password
+    queries_succeed("all at once");
+  }
+  for (const Variables& variables : hostile) {
+    const Environment one(variables);
+    queries_succeed(variables.front().first);
+  }
+
+  {
+    // As any program of the caller's, a connection that the caller asks for obeys an
+    // administrator's settings.
+    const Environment administrator(Variables{{"PGSSLMODE", "require"}});
+    own.connect("PSQL", "Vantrel");
+    EXPECT_TRUE(failed_with("server does not support SSL, but SSL was required"));
+  }
+  EXPECT_EQ(number("PSQL_isConnected", own.connect("PSQL", "Vantrel")), 1U);
 }
 
 }  // namespace
