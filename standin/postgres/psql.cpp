@@ -68,7 +68,8 @@ std::string PSQL::connectToDatabase(const std::string& database, const std::stri
   Store::checkName(schema);
   sql::Connection connection =
       sql::connect(database, user, password, host, port, sql::Origin::kCaller);
-  if (create) Store(connection.get(), schema).createMissingTables();
+  const Store store(connection.get(), schema);
+  if (create) store.createMissingTables();
   schema_ = schema;
   return use(connection.release(), /*borrowed=*/false);
 }

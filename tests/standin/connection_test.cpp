@@ -74,17 +74,57 @@ TEST_F(Connection, ASchemaNameIsRefusedWhereTheServerWouldCutItShort) {
     invoke<int>("TQDB_insertGrade", within, create("Grade", "steel"));
   }
 
-  for (const std::string& name : {longest + "one", longest + "two", umlauts + "\xc3\xa4"}) {
+  const std::pair<std::string, std::string> refusals[] = {
+      {longest + "one", "the schema name '" + longest + "one' is longer than 63 bytes"},
+      {longest + "two", "the schema name '" + longest + "two' is longer than 63 bytes"},
+      {umlauts + "\xc3\xa4", "the schema name '" + umlauts + "\xc3\xa4' is longer than 63 bytes"},
+      {"", "the schema name is empty"}};
+  for (const auto& [name, refusal] : refusals) {
     const Owner refused = server->connect("TQDB", name);
-    EXPECT_TRUE(failed_with("schema name '" + name + "' is longer than 63 bytes"));
+    EXPECT_TRUE(failed_with(refusal));
     EXPECT_EQ(text("PSQL_checkConnectionStatus", refused), "not connected");
     invoke("PSQL_selectSchema__SWIG_1", db, name);
-    EXPECT_TRUE(failed_with("longer than 63 bytes"));
+    EXPECT_TRUE(failed_with(refusal));
     EXPECT_EQ(text("PSQL_selectedSchema", db), schema());
   }
   EXPECT_EQ(server->query("SELECT nspname FROM pg_namespace WHERE nspname ~ '^(s|\xc3\xa4)+$' "
                           "ORDER BY 1"),
             (Texts{longest, umlauts + "s"}));
+}
+
+TEST_F(Connection, ASchemaNameIsRefusedWhereTheServerWouldCutItShortInItsEncoding) {
+  ASSERT_EQ(server->query("CREATE DATABASE euc_tw ENCODING 'EUC_TW' TEMPLATE template0 "
+                          "LC_COLLATE 'C' LC_CTYPE 'C'"),
+            Texts{});
+  const auto connect_to = [&](const std::string& name) {
+    Owner database = own("TQDB", "new_TQDB");
+    text("PSQL_connectToDatabase__SWIG_1", database, "euc_tw", "postgres", kPassword, "localhost",
+         server->port, name);
+    return database;
+  };
+  // Three bytes in UTF-8 each, four in EUC_TW: fifteen of them fill 60 bytes of the 63 there.
+  std::string fits;
+  for (int i = 0; i < 15; ++i) fits += "\xe4\xb8\x87";
+  const Owner within = connect_to(fits);
+  EXPECT_EQ(raised(), "");
+  invoke<int>("TQDB_insertGrade", within, create("Grade", "steel"));
+
+  // 63 bytes in UTF-8, and cut to the 15 characters of the other there.
+  for (const std::string sixth : {"\xe4\xb8\x8e", "\xe4\xb8\x8c"}) {
+    std::string name = fits;
+    for (int i = 0; i < 6; ++i) name += sixth;
+    const std::string refusal =
+        "the schema name '" + name + "' is longer than 63 bytes in the server's encoding, EUC_TW";
+    const Owner refused = connect_to(name);
+    EXPECT_TRUE(failed_with(refusal));
+    invoke("TQDB_deleteGrade", refused, create("Grade", "steel"));
+    EXPECT_TRUE(failed_with("not connected"));
+    invoke("PSQL_selectSchema__SWIG_1", within, name);
+    EXPECT_TRUE(failed_with(refusal));
+    EXPECT_EQ(text("PSQL_selectedSchema", within), fits);
+  }
+  EXPECT_EQ(number("TQDB_isGradenameExist", within, "steel"), 1U);
+  EXPECT_EQ(number("TQDB_isGradenameExist", connect_to(fits), "steel"), 1U);
 }
 
 TEST_F(Connection, AnActionIsCommittedOrLeavesNothing) {
