@@ -15,7 +15,8 @@ using Settings = std::map<std::string, std::string>;
 
 // What the stand-in names besides on a connection of its own. It goes through the server's socket
 // or to the loopback address, where neither encryption nor keepalives are of use, so neither the
-// caller's certificates nor their Kerberos credentials take part. libpq finds no file below a
+// caller's certificates nor their Kerberos credentials take part. Without keepalives, libpq reads
+// none of their timings, whose empty values it would refuse. It finds no password file below a
 // device, while /dev/null itself would draw its warning that it is not a plain file.
 constexpr std::pair<const char*, const char*> kOwnSettings[] = {{"sslmode", "disable"},
                                                                 {"gssencmode", "disable"},
