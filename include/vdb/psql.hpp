@@ -25,9 +25,13 @@ class VDB_API PSQL {
   /// Whether the selected schema has the library's tables.
   virtual bool checkDatabaseComptability();
 
-  /// Connects and selects `schema`, of at most 63 bytes; `create` makes it and its tables if they
-  /// are missing. Returns what `checkConnectionStatus` says. A failure throws and leaves the
-  /// earlier connection open.
+  /// Connects and selects `schema`; `create` makes it and its tables if they are missing. Returns
+  /// what `checkConnectionStatus` says. A failure throws and leaves the earlier connection open.
+  /// The schema name must not be empty, and the server must keep it whole: at most 63 bytes in
+  /// UTF-8 and in the server's encoding. libpq takes each of its settings that the arguments leave
+  /// empty or do not give by its conventions, as for any program of the caller's: from the PG*
+  /// variables, a service file and the password file, or its defaults. So an administrator's
+  /// `PGSSLMODE=require` holds here.
   std::string connectToDatabase(const std::string& database, const std::string& user,
                                 const std::string& password, const std::string& host = "localhost",
                                 const std::string& port = "5430",
@@ -56,7 +60,8 @@ class VDB_API PSQL {
 
   /// Acts as that role from now on.
   void selectOwner(std::string role);
-  /// Selects the default schema, or the named one, which must exist.
+  /// Selects the default schema, or the named one, which must exist; a name is refused as in
+  /// `connectToDatabase`.
   void selectSchema();
   void selectSchema(const std::string& schema);
   std::string selectedSchema();

@@ -129,7 +129,8 @@ sql::Connection DataDirectory::connect() const {
   // The directory's own path may be too long for a socket, or hold a comma that libpq would split.
   const Descriptor directory(check(open(path_.c_str(), O_DIRECTORY | O_CLOEXEC), path_.string()));
   return sql::connect("postgres", kSuperuser, "",
-                      VDB_DESCRIPTOR_DIR "/" + std::to_string(directory.fd), port());
+                      VDB_DESCRIPTOR_DIR "/" + std::to_string(directory.fd), port(),
+                      sql::Origin::kOwn);
 }
 
 void DataDirectory::create() const {

@@ -107,8 +107,10 @@ std::string PSQL::connectToDatabase(const std::string& database, const std::stri
                                     const std::string& port, const std::string& schema,
                                     bool create) {
   Store::checkName(schema);
-  sql::Connection connection = sql::connect(database, user, password, host, port);
-  if (create) Store(connection.get(), schema).createMissingTables();
+  sql::Connection connection =
+      sql::connect(database, user, password, host, port, sql::Origin::kCaller);
+  const Store store(connection.get(), schema);
+  if (create) store.createMissingTables();
   schema_ = schema;
   return use(connection.release(), /*borrowed=*/false);
 }

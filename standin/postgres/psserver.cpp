@@ -48,8 +48,7 @@ int attempt(const PSserver& server, std::string& error, const std::function<void
 
 }  // namespace
 
-PSserver::PSserver(const std::string& directory, const std::string& port)
-    : port_(port), host_(kLoopback) {
+PSserver::PSserver(const std::string& directory, const std::string& port) : port_(port) {
   // The server's lock file names the directory on one line.
   const bool hasDirectory =
       !directory.empty() && directory.find_first_of("\n\r") == std::string::npos;
@@ -73,7 +72,7 @@ int PSserver::startLocalServer(const std::string& password) {
   return attempt(*this, error_, [&] {
     const DataDirectory directory(directory_);
     directory.start(port_);
-    host_ = kLoopback;
+    host_.clear();
     if (password.empty()) return;
     try {
       const sql::Connection admin = directory.connect();
@@ -96,7 +95,7 @@ int PSserver::killLocalServer(const std::string& /*unused*/) {
 
 int PSserver::startRemoteServer(const std::string& host) {
   return attempt(*this, error_, [&] {
-    if (host.empty() || !sql::answers(host, port_)) {
+    if (host.empty() || !sql::answers(host, port_, sql::Origin::kCaller)) {
       throw VDBexception("no server answers at '" + host + "', port " + port_);
     }
     host_ = host;
@@ -108,7 +107,11 @@ bool PSserver::isALocalServerRunning() const {
 }
 
 bool PSserver::isServerRunning() const {
-  return wellDefined_ && sql::answers(host_, port_);
+  // An empty `host_` stands for the local server, whose address the stand-in chose; a remote one
+  // is the caller's.
+  if (!wellDefined_) return false;
+  return host_.empty() ? sql::answers(kLoopback, port_, sql::Origin::kOwn)
+                       : sql::answers(host_, port_, sql::Origin::kCaller);
 }
 
 int PSserver::numberOfConnections(const std::string& database) {

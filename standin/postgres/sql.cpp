@@ -1,11 +1,75 @@
 #include "standin/postgres/sql.hpp"
 
+#include <map>
+#include <utility>
+
 #include "vdb/types.hpp"
 
 namespace Vantrel::VDB::sql {
 namespace {
 
 constexpr char kTimeoutSeconds[] = "10";
+
+/// libpq's settings, by keyword.
+using Settings = std::map<std::string, std::string>;
+
+// What the stand-in names besides on a connection of its own. It goes through the server's socket
+// or to the loopback address, where neither encryption nor keepalives are of use, so neither the
+// caller's certificates nor their Kerberos credentials take part. Without keepalives, libpq reads
+// none of their timings, whose empty values it would refuse. It finds no password file below a
+// device, while /dev/null itself would draw its warning that it is not a plain file.
+constexpr std::pair<const char*, const char*> kOwnSettings[] = {{"sslmode", "disable"},
+                                                                {"gssencmode", "disable"},
+                                                                {"keepalives", "0"},
+                                                                {"passfile", "/dev/null/none"}};
+
+/// A connection string that names every setting that libpq has, also those of a later libpq:
+/// `named` where it holds one, else libpq's compiled default, else the empty value. A list of
+/// parameters would take an empty value as unset and fill it from the environment; a connection
+/// string keeps it. Only `service` stays unnamed, since a named one is looked up, even the empty
+/// one.
+std::string everySetting(Settings named) {
+  const std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(PQconndefaults(),
+                                                                             &PQconninfoFree);
+  if (!options) throw VDBexception("libpq could not list its settings");
+  std::string conninfo;
+  for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+    const std::string keyword = option->keyword;
+    if (keyword == "service") continue;
+    const auto ours = named.extract(keyword);
+    const std::string value = ours ? ours.mapped() : option->compiled ? option->compiled : "";
+    // A NUL would end the string early, and leave the settings after it to the environment.
+    if (value.find('\0') != std::string::npos) throw VDBexception("a setting holds a NUL byte");
+    conninfo += keyword + "='";
+    for (const char c : value) {
+      if (c == '\\' || c == '\'') conninfo += '\\';
+      conninfo += c;
+    }
+    conninfo += "' ";
+  }
+  if (!named.empty()) throw VDBexception("libpq has no setting '" + named.begin()->first + "'");
+  return conninfo;
+}
+
+/// What libpq gives for `named` from one of a pair of its functions: the one that takes a
+/// connection string, or the one that takes lists.
+template <class Result>
+Result withSettings(Settings named, Origin origin, Result (*fromString)(const char*),
+                    Result (*fromLists)(const char* const*, const char* const*, int)) {
+  if (origin == Origin::kOwn) {
+    named.insert(std::begin(kOwnSettings), std::end(kOwnSettings));
+    return fromString(everySetting(std::move(named)).c_str());
+  }
+  std::vector<const char*> keywords;
+  std::vector<const char*> values;
+  for (const auto& [keyword, value] : named) {
+    keywords.push_back(keyword.c_str());
+    values.push_back(value.c_str());
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  return fromLists(keywords.data(), values.data(), /*expand_dbname=*/0);
+}
 
 /// Takes over a text that libpq allocated, or throws the reason why it did not.
 std::string take(PGconn* connection, char* text) {
@@ -17,12 +81,16 @@ std::string take(PGconn* connection, char* text) {
 }  // namespace
 
 Connection connect(const std::string& database, const std::string& user,
-                   const std::string& password, const std::string& host, const std::string& port) {
-  const char* const keys[] = {
-      "dbname", "user", "password", "host", "port", "client_encoding", "connect_timeout", nullptr};
-  const char* const values[] = {database.c_str(), user.c_str(), password.c_str(), host.c_str(),
-                                port.c_str(),     "UTF8",       kTimeoutSeconds,  nullptr};
-  Connection connection(PQconnectdbParams(keys, values, /*expand_dbname=*/0), &PQfinish);
+                   const std::string& password, const std::string& host, const std::string& port,
+                   Origin origin) {
+  const Settings named = {{"dbname", database},
+                          {"user", user},
+                          {"password", password},
+                          {"host", host},
+                          {"port", port},
+                          {"client_encoding", "UTF8"},
+                          {"connect_timeout", kTimeoutSeconds}};
+  Connection connection(withSettings(named, origin, &PQconnectdb, &PQconnectdbParams), &PQfinish);
   if (PQstatus(connection.get()) != CONNECTION_OK) throw VDBexception(lastError(connection.get()));
   // By default, notices would go to the standard error of the host process.
   PQsetNoticeProcessor(
@@ -30,10 +98,9 @@ Connection connect(const std::string& database, const std::string& user,
   return connection;
 }
 
-bool answers(const std::string& host, const std::string& port) {
-  const char* const keys[] = {"host", "port", "connect_timeout", nullptr};
-  const char* const values[] = {host.c_str(), port.c_str(), kTimeoutSeconds, nullptr};
-  return PQpingParams(keys, values, /*expand_dbname=*/0) == PQPING_OK;
+bool answers(const std::string& host, const std::string& port, Origin origin) {
+  const Settings named = {{"host", host}, {"port", port}, {"connect_timeout", kTimeoutSeconds}};
+  return withSettings(named, origin, &PQping, &PQpingParams) == PQPING_OK;
 }
 
 Rows run(PGconn* connection, const std::string& statement, const Params& params) {

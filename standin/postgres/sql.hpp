@@ -14,12 +14,25 @@ using Params = std::vector<std::string>;
 /// Every value as text; NULL reads as the empty text.
 using Rows = std::vector<std::vector<std::string>>;
 
+/// Who a connection is for, and so what fills the settings of libpq that it does not name.
+enum class Origin {
+  /// The caller's: libpq's conventions, as for any program of theirs. What the caller leaves empty
+  /// comes from the PG* variables, a service file and the password file, or libpq's defaults.
+  kCaller,
+  /// The stand-in's own, to a server that it runs: every setting is named, so that nothing in the
+  /// caller's environment changes where the connection goes or how it logs in. Still, a service
+  /// in PGSERVICE is looked up, which fills nothing but can make the connection fail; and libpq
+  /// sends PGDATESTYLE, PGTZ and PGGEQO to the server as session settings, which nothing outranks.
+  kOwn,
+};
+
 /// Throws with the server's message if that fails.
 Connection connect(const std::string& database, const std::string& user,
-                   const std::string& password, const std::string& host, const std::string& port);
+                   const std::string& password, const std::string& host, const std::string& port,
+                   Origin origin);
 
 /// Whether a server there accepts connections.
-bool answers(const std::string& host, const std::string& port);
+bool answers(const std::string& host, const std::string& port, Origin origin);
 
 /// Runs `statement` with `params` as $1, $2, ...; without any, it may be several statements.
 Rows run(PGconn* connection, const std::string& statement, const Params& params = {});

@@ -85,23 +85,36 @@ Record assemble(const RowsById& rows, long_t id, int depth) {
   return record;
 }
 
+constexpr std::size_t kLongestName = 63;  // in bytes, the server's limit
+
+std::string tooLong(const std::string& schema) {
+  return "the schema name '" + schema + "' is longer than " + to_string(kLongestName) + " bytes";
+}
+
 }  // namespace
 
 void Store::checkName(const std::string& schema) {
-  constexpr std::size_t kLongestName = 63;  // in bytes, as the server counts
-  if (schema.size() > kLongestName) {
-    throw VDBexception("the schema name '" + schema + "' is longer than " +
-                       to_string(kLongestName) + " bytes");
-  }
+  if (schema.empty()) throw VDBexception("the schema name is empty");
+  if (schema.size() > kLongestName) throw VDBexception(tooLong(schema));  // in UTF-8
 }
 
 Store::Store(PGconn* connection, const std::string& schema)
     : connection_(connection), schema_(schema) {
   checkName(schema_);
+  // As text first, or the parameter itself would be a name, cut short on its way in.
+  const sql::Rows kept =
+      sql::run(connection_, "SELECT $1::text::name::text = $1, current_setting('server_encoding')",
+               {schema_});
+  if (kept[0][0] != "t") {
+    throw VDBexception(tooLong(schema_) + " in the server's encoding, " + kept[0][1]);
+  }
 }
 Store::Store(const PSQL& database, const std::string& schema)
     : Store(connectionOf(database), schema) {}
-Store::Store(const PSQL& database) : Store(database, database.schema_) {}
+Store::Store(const PSQL& database)
+    : connection_(connectionOf(database)), schema_(database.schema_) {
+  checkName(schema_);
+}
 
 PGconn* Store::connectionOf(const PSQL& database) {
   if (!database.connection_) throw VDBexception("not connected to a database");

@@ -16,13 +16,17 @@ class Store {
  public:
   static constexpr int kVersion = 1;
 
-  /// Throws for a schema name that the server would cut short, and so take for another. So does
-  /// each constructor.
+  /// Throws for an empty schema name, and for one longer than the 63 bytes that a server keeps,
+  /// counted in UTF-8. So does each constructor.
   static void checkName(const std::string& schema);
 
+  /// For a schema that is named now. A server counts a name's bytes in its own encoding, and would
+  /// take one that it cuts short for another; so this also asks it, and throws unless it keeps the
+  /// name whole.
   Store(PGconn* connection, const std::string& schema);
   // These also throw if `database` has no connection.
   Store(const PSQL& database, const std::string& schema);
+  /// For the selected schema, which the server kept whole when it was selected.
   explicit Store(const PSQL& database);
   static PGconn* connectionOf(const PSQL& database);
 

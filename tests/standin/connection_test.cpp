@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "tests/standin/server.hpp"
@@ -103,17 +104,57 @@ TEST_F(Connection, ASchemaNameIsRefusedWhereTheServerWouldCutItShort) {
     invoke<int>("TQDB_insertGrade", within, create("Grade", "steel"));
   }
 
-  for (const std::string& name : {longest + "one", longest + "two", umlauts + "\xc3\xa4"}) {
+  const std::pair<std::string, std::string> refusals[] = {
+      {longest + "one", "the schema name '" + longest + "one' is longer than 63 bytes"},
+      {longest + "two", "the schema name '" + longest + "two' is longer than 63 bytes"},
+      {umlauts + "\xc3\xa4", "the schema name '" + umlauts + "\xc3\xa4' is longer than 63 bytes"},
+      {"", "the schema name is empty"}};
+  for (const auto& [name, refusal] : refusals) {
     const Owner refused = server->connect("TQDB", name);
-    EXPECT_TRUE(failed_with("schema name '" + name + "' is longer than 63 bytes"));
+    EXPECT_TRUE(failed_with(refusal));
     EXPECT_EQ(text("PSQL_checkConnectionStatus", refused), "not connected");
     invoke("PSQL_selectSchema__SWIG_1", db, name);
-    EXPECT_TRUE(failed_with("longer than 63 bytes"));
+    EXPECT_TRUE(failed_with(refusal));
     EXPECT_EQ(text("PSQL_selectedSchema", db), schema());
   }
   EXPECT_EQ(server->query("SELECT nspname FROM pg_namespace WHERE nspname ~ '^(s|\xc3\xa4)+$' "
                           "ORDER BY 1"),
             (Texts{longest, umlauts + "s"}));
+}
+
+TEST_F(Connection, ASchemaNameIsRefusedWhereTheServerWouldCutItShortInItsEncoding) {
+  ASSERT_EQ(server->query("CREATE DATABASE euc_tw ENCODING 'EUC_TW' TEMPLATE template0 "
+                          "LC_COLLATE 'C' LC_CTYPE 'C'"),
+            Texts{});
+  const auto connect_to = [&](const std::string& name) {
+    Owner database = own("TQDB", "new_TQDB");
+    text("PSQL_connectToDatabase__SWIG_1", database, "euc_tw", "postgres", kPassword, "localhost",
+         server->port, name);
+    return database;
+  };
+  // Three bytes in UTF-8 each, four in EUC_TW: fifteen of them fill 60 bytes of the 63 there.
+  std::string fits;
+  for (int i = 0; i < 15; ++i) fits += "\xe4\xb8\x87";
+  const Owner within = connect_to(fits);
+  EXPECT_EQ(raised(), "");
+  invoke<int>("TQDB_insertGrade", within, create("Grade", "steel"));
+
+  // 63 bytes in UTF-8, and cut to the 15 characters of the other there.
+  for (const std::string sixth : {"\xe4\xb8\x8e", "\xe4\xb8\x8c"}) {
+    std::string name = fits;
+    for (int i = 0; i < 6; ++i) name += sixth;
+    const std::string refusal =
+        "the schema name '" + name + "' is longer than 63 bytes in the server's encoding, EUC_TW";
+    const Owner refused = connect_to(name);
+    EXPECT_TRUE(failed_with(refusal));
+    invoke("TQDB_deleteGrade", refused, create("Grade", "steel"));
+    EXPECT_TRUE(failed_with("not connected"));
+    invoke("PSQL_selectSchema__SWIG_1", within, name);
+    EXPECT_TRUE(failed_with(refusal));
+    EXPECT_EQ(text("PSQL_selectedSchema", within), fits);
+  }
+  EXPECT_EQ(number("TQDB_isGradenameExist", within, "steel"), 1U);
+  EXPECT_EQ(number("TQDB_isGradenameExist", connect_to(fits), "steel"), 1U);
 }
 
 TEST_F(Connection, AnActionIsCommittedOrLeavesNothing) {
@@ -287,6 +328,70 @@ TEST_F(Connection, LargeObjectsAreTheServers) {
   EXPECT_EQ(server->query("SELECT encode(lo_get(4294967294), 'escape')"), Texts{"high"});
   text("PSQL_readLargeObject", db, 1);
   EXPECT_TRUE(failed_with("large object 1 does not exist"));
+}
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+/// Sets libpq's variables for as long as it lives, then forgets them all again.
+class Environment {
+ public:
+  explicit Environment(const Variables& variables) {
+    for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+  ~Environment() { forget_libpq_environment(); }
+};
+
+using CallersEnvironment = ExportTest;
+
+TEST_F(CallersEnvironment, ReachesTheCallersConnectionsButNoneOfTheStandInsOwn) {
+  const Server own;
+  const std::string services = own.parent / "services.conf";
+  std::ofstream(services) << "[elsewhere]\nhostaddr=127.0.0.2\nreplication=true\n";
+  // Each of these would send a connection elsewhere, change how it logs in, or let it do less.
+  const std::vector<Variables> hostile = {
+      {{"PGHOSTADDR", "127.0.0.2"}},
+      {{"PGOPTIONS", "-c default_transaction_read_only=on"}},
+      {{"PGSSLMODE", "require"}},
+      {{"PGGSSENCMODE", "require"}},
+      {{"PGCHANNELBINDING", "require"}},
+      {{"PGREQUIREPEER", "nobody"}},
+      {{"PGTARGETSESSIONATTRS", "standby"}},
+      {{"PGAPPNAME", "the caller's"}},
+      {{"PGSERVICEFILE", services}, {"PGSERVICE", "elsewhere"}},
+  };
+  const auto queries_succeed = [&](const std::string& what) {
+    EXPECT_EQ(invoke<int>("PSserver_isServerRunning", own.control), 1) << what;
+    EXPECT_EQ(own.query("SELECT format('%s|%s|%s', current_setting('transaction_read_only'), "
+                        "current_setting('application_name'), inet_server_addr())"),
+              Texts{"off||"})
+        << what;
+    EXPECT_EQ(invoke<int>("PSserver_restoreSchemaTQDB", own.control), 0)
+        << what << ": " << own.error();
+  };
+  {
+    Variables all;
+    for (const Variables& variables : hostile) {
+      all.insert(all.end(), variables.begin(), variables.end());
+    }
+    const Environment everything(all);
+    ASSERT_NO_THROW(own.start());  // which sets the password
+    queries_succeed("all at once");
+  }
+  for (const Variables& variables : hostile) {
+    const Environment one(variables);
+    queries_succeed(variables.front().first);
+  }
+
+  {
+    // As any program of the caller's, a connection that the caller asks for obeys an
+    // administrator's settings.
+    const Environment administrator(Variables{{"PGSSLMODE", "require"}});
+    own.connect("PSQL", "Vantrel");
+    EXPECT_TRUE(failed_with("server does not support SSL, but SSL was required"));
+  }
+  EXPECT_EQ(number("PSQL_isConnected", own.connect("PSQL", "Vantrel")), 1U);
 }
 
 }  // namespace
