@@ -65,13 +65,20 @@ VDB_EXPORT void CSharp_VDB_string_vector_AddRange(std::vector<std::string>* self
     self->insert(self->end(), values->begin(), values->end());
     return;
   }
-  // Growing: the copies first, so that a failed one leaves `self` as it was.
+  // Growing: the new storage is built in order, and nothing moves before every copy exists, so that
+  // a failed one leaves `self` as it was.
   const std::size_t size = self->size();
   std::vector<std::string> grown;
   grown.reserve(size + std::max(size, values->size()));
-  grown.insert(grown.end(), values->begin(), values->end());
-  grown.insert(grown.begin(), std::make_move_iterator(self->begin()),
-               std::make_move_iterator(self->end()));
+  if (self->empty()) {
+    grown.insert(grown.end(), values->begin(), values->end());
+  } else {
+    std::vector<std::string> copies(*values);
+    grown.insert(grown.end(), std::make_move_iterator(self->begin()),
+                 std::make_move_iterator(self->end()));
+    grown.insert(grown.end(), std::make_move_iterator(copies.begin()),
+                 std::make_move_iterator(copies.end()));
+  }
   self->swap(grown);
 } catch (...) {
   fail("exception");

@@ -33,8 +33,9 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A unit of container families holds many instantiations. Within GCC's default limit on a unit's
   # growth, the inliner runs out before the element getters, and leaves the copy of a shared
-  # pointer out of line in them.
-  add_compile_options(--param=inline-unit-growth=60)
+  # pointer out of line in them; within 60%, it still leaves the growing vector's reservation out
+  # of line in a range insertion.
+  add_compile_options(--param=inline-unit-growth=80)
 endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

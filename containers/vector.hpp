@@ -154,9 +154,15 @@ class VectorMembers {
   template <class Iterator>
   static void build(Vector& grown, Vector& vector, Position position, Iterator first,
                     Iterator last) {
-    grown.insert(grown.end(), relocated(vector.begin()), relocated(position));
-    grown.insert(grown.end(), first, last);
-    grown.insert(grown.end(), relocated(position), relocated(vector.end()));
+    append(grown, relocated(vector.begin()), relocated(position));
+    append(grown, first, last);
+    append(grown, relocated(position), relocated(vector.end()));
+  }
+
+  /// An empty range is passed over, since the standard insertion may be a call of its own.
+  template <class Iterator>
+  static void append(Vector& grown, Iterator first, Iterator last) {
+    if (first != last) grown.insert(grown.end(), first, last);
   }
 
   /// The capacity to which GCC's standard vector grows for `added` more elements: the new size, but
