@@ -31,14 +31,15 @@ using std::chrono::steady_clock;
 
 // The server starts from files of our own, which leaves those of an existing cluster as they are.
 // Relative paths are taken from the data directory.
-constexpr char kSettings[] = R"(include_if_exists 'postgresql.conf'
-port = )";
+constexpr char kSettings[] = "include_if_exists 'postgresql.conf'\n";
 
-// Who may reach the server. These go on its command line, which outranks every configuration file,
-// postgresql.auto.conf too, whatever an administrator has left there.
-constexpr char kAccessOptions[] =
-    "--options=--config-file=vdb.conf -c hba_file=vdb_hba.conf -c listen_addresses=127.0.0.1 "
-    "-c unix_socket_directories=. -c unix_socket_permissions=0700";
+// Where the server runs and who may reach it. These go on its command line, which outranks every
+// configuration file, postgresql.auto.conf too, whatever an administrator has left there. The
+// server takes the data directory relative to the working directory that it is started in.
+constexpr char kOptions[] =
+    "--options=--config-file=vdb.conf -c data_directory=. -c hba_file=vdb_hba.conf "
+    "-c listen_addresses=127.0.0.1 -c unix_socket_directories=. -c unix_socket_permissions=0700 "
+    "-c port=";
 
 constexpr char kAccess[] = R"(local all all trust
 host all all 127.0.0.1/32 scram-sha-256
@@ -261,15 +262,19 @@ DataDirectory::~DataDirectory() {
 }
 
 void DataDirectory::start(const std::string& port) const {
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) {
+    throw VDBexception("'" + port + "' is not a port number");
+  }
   if (!hasEntry(descriptor(), "PG_VERSION")) create();
   if (isRunning()) throw VDBexception("a server is already running in " + path_.string());
-  write("vdb.conf", kSettings + port + "\n");
+  write("vdb.conf", kSettings);
   write("vdb_hba.conf", kAccess);
   write("vdb.log", "");
 
   const std::string wait = waitOption();
+  const std::string options = kOptions + port;
   const Outcome outcome =
-      run("pg_ctl", {"start", "--wait", "--silent", wait.c_str(), "--log=vdb.log", kAccessOptions},
+      run("pg_ctl", {"start", "--wait", "--silent", wait.c_str(), "--log=vdb.log", options.c_str()},
           kWorkLimit);
   if (outcome.succeeded) return;
   std::string log;

@@ -33,7 +33,7 @@ class DataDirectory {
   DataDirectory& operator=(const DataDirectory&) = delete;
   ~DataDirectory();
 
-  /// Creates the cluster if there is none, and starts its server.
+  /// Creates the cluster if there is none, and starts its server. `port` is a number.
   void start(const std::string& port) const;
   /// `mode` is one of the shutdown modes of pg_ctl.
   void stop(const char* mode) const;

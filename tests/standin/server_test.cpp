@@ -237,6 +237,34 @@ TEST_F(ServerControl, APipeInThePlaceOfTheLockFileOrOfTheLogHoldsAStartUpOnlySoL
   }
 }
 
+TEST_F(ServerControl, WhereTheServerRunsIsSetOnItsCommandLineWhateverTheSettingsFilesSay) {
+  // Another cluster, where the settings files below would have the server run.
+  const std::string elsewhere = server.parent / "elsewhere";
+  const Owner other = own("PSserver", "new_PSserver__SWIG_0", elsewhere, free_port());
+  ASSERT_EQ(invoke<int>("PSserver_startLocalServer__SWIG_1", other), 0);
+  ASSERT_EQ(invoke<int>("PSserver_stopLocalServer__SWIG_1", other), 0);
+
+  server.start();
+  const std::string other_port = free_port();
+  EXPECT_EQ(server.query("ALTER SYSTEM SET port = " + other_port), Texts{});
+  ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
+  for (const char* file : {"/postgresql.conf", "/postgresql.auto.conf"}) {
+    std::ofstream(server.directory + file, std::ios::app)
+        << "data_directory = '" << elsewhere << "'\n";
+  }
+  ASSERT_EQ(status("startLocalServer__SWIG_1"), 0) << server.error();
+  EXPECT_EQ(number("PSserver_isALocalServerRunning", other), 0U);
+  EXPECT_EQ(server.query("SHOW data_directory"),
+            Texts{std::filesystem::canonical(server.directory).string()});
+  EXPECT_EQ(server.query("SHOW port"), Texts{server.port});
+  EXPECT_FALSE(accepts("127.0.0.1", other_port));
+  EXPECT_EQ(status("isServerRunning"), 1);
+  EXPECT_EQ(text("getServerPort", server.directory), server.port);
+  ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
+  EXPECT_FALSE(accepts("127.0.0.1", server.port));
+  invoke<int>("PSserver_killLocalServer__SWIG_1", other);  // should it have started all the same
+}
+
 TEST_F(ServerControl, ARunningServerIsInspected) {
   server.start();
   EXPECT_EQ(status("isWellDefined") + status("isALocalServerRunning") + status("isServerRunning"),
