@@ -197,7 +197,8 @@ TEST_F(ServerControl, APipeInThePlaceOfTheLockFileOrOfTheLogHoldsAStartUpOnlySoL
   // a shell that it started waits on the log, a minute.
   const std::tuple<const char*, bool, const char*> cases[] = {
       {"postmaster.pid", /*during the start=*/false, "pg_ctl ran longer than 10 s"},
-      {"vdb.log", /*during the start=*/true, "server did not start in time"}};
+      {"vdb.log", /*during the start=*/true,
+       "pg_ctl failed:\npg_ctl: server did not start in time"}};
   for (const auto& [file, during, reported] : cases) {
     const std::string path = server.directory + "/" + file;
     std::filesystem::remove(path);
@@ -232,7 +233,7 @@ TEST_F(ServerControl, APipeInThePlaceOfTheLockFileOrOfTheLogHoldsAStartUpOnlySoL
     release();
     ASSERT_TRUE(planted) << file;
     EXPECT_FALSE(held_up) << file << " held the start up for 100 s";
-    EXPECT_NE(server.error().find(reported), std::string::npos) << file << ": " << server.error();
+    EXPECT_EQ(server.error().rfind(reported, 0), 0U) << file << ": " << server.error();
     std::filesystem::remove(path);
   }
 }
