@@ -18,14 +18,13 @@ inline constexpr char kSuperuser[] = "postgres";
 ///
 /// For root, the server runs as the directory's owner, so root takes a path only if nobody else
 /// can change where it leads: each directory on it belongs to root or to the data directory's
-/// owner and may be written by its owner alone, where a sticky one such as /tmp counts only for an
-/// entry of root's. A symbolic link is followed only where root owns it and the directory that
-/// holds it, and the data directory itself is never one. For anyone else, a path leads where it
-/// leads.
+/// owner and may be written by its owner alone, or is sticky, as /tmp is, where the next entry is
+/// root's. A symbolic link is followed only where root owns it and the directory that holds it,
+/// and the data directory itself is never one. For anyone else, a path leads where it leads.
 class DataDirectory {
  public:
-  /// Either there is no such directory, and then no server runs in it, or it is made, with what it
-  /// lacks of its parents.
+  /// What becomes of a directory that is not there: it is one in which no server runs, or it is
+  /// made, with the parents that it lacks.
   enum class Missing { kAbsent, kMade };
 
   explicit DataDirectory(const std::filesystem::path& path, Missing missing = Missing::kAbsent);
