@@ -1,6 +1,7 @@
 // A server's data directory, and PostgreSQL's programs at work on it. Every failure throws.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,11 +12,27 @@ namespace Vantrel::VDB {
 
 inline constexpr char kSuperuser[] = "postgres";
 
+/// The directory is found by its path once, when the object is made, and then reached through the
+/// descriptor that it holds: whatever becomes of the path later, this is the directory that was
+/// checked.
+///
+/// For root, the server runs as the directory's owner, so root takes a path only if nobody else
+/// can change where it leads: each directory on it belongs to root or to the data directory's
+/// owner and may be written by its owner alone, or is sticky, as /tmp is, where the next entry is
+/// root's. A symbolic link is followed only where root owns it and the directory that holds it,
+/// and the data directory itself is never one. For anyone else, a path leads where it leads.
 class DataDirectory {
  public:
-  explicit DataDirectory(std::filesystem::path path) : path_(std::move(path)) {}
+  /// What becomes of a directory that is not there: it is one in which no server runs, or it is
+  /// made, with the parents that it lacks.
+  enum class Missing { kAbsent, kMade };
 
-  /// Creates the cluster if there is none, and starts its server.
+  explicit DataDirectory(const std::filesystem::path& path, Missing missing = Missing::kAbsent);
+  DataDirectory(const DataDirectory&) = delete;
+  DataDirectory& operator=(const DataDirectory&) = delete;
+  ~DataDirectory();
+
+  /// Creates the cluster if there is none, and starts its server. `port` is a number.
   void start(const std::string& port) const;
   /// `mode` is one of the shutdown modes of pg_ctl.
   void stop(const char* mode) const;
@@ -32,13 +49,19 @@ class DataDirectory {
   };
 
   void create() const;
+  /// Throws if the directory is absent.
+  int descriptor() const;
   void write(const char* name, const std::string& content) const;
   /// The start of a regular file of the directory's owner; throws for a link or anything else.
   std::string read(const char* name) const;
-  /// These programs hand their arguments on to a shell, so only constants may be passed.
-  Outcome run(const char* program, std::vector<const char*> arguments) const;
+  /// Runs a program in the directory, as its owner, and ends it if it has not ended by `limit`.
+  /// These programs hand their arguments on to a shell, so only constants and numbers may be
+  /// passed.
+  Outcome run(const char* program, std::vector<const char*> arguments,
+              std::chrono::seconds limit) const;
 
   std::filesystem::path path_;
+  int fd_ = -1;
 };
 
 }  // namespace Vantrel::VDB

@@ -70,7 +70,7 @@ std::string PSserver::usedPortNumber() const {
 
 int PSserver::startLocalServer(const std::string& password) {
   return attempt(*this, error_, [&] {
-    const DataDirectory directory(directory_);
+    const DataDirectory directory(directory_, DataDirectory::Missing::kMade);
     directory.start(port_);
     host_.clear();
     if (password.empty()) return;

@@ -43,15 +43,20 @@ inline void forget_libpq_environment() {
 }
 
 struct Server {
-  Server() { forget_libpq_environment(); }
+  // Hostile to a shell, to the settings file and to libpq, and too long for a socket's address.
+  Server() : Server("it's \"a\", $(touch x) `dir`; \xc3\xa4" + std::string(90, '-')) {}
+  /// With the data directory at `place` within `parent`.
+  explicit Server(const std::string& place) : directory(parent / place) {
+    // For root, no directory that others may write leads to a data directory, whatever the umask.
+    std::filesystem::permissions(parent.path(), std::filesystem::perms(0755));
+    forget_libpq_environment();
+  }
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
   TemporaryDirectory parent;
   const Watchdog watchdog{parent.path()};
-  // Hostile to a shell, to the settings file and to libpq, and too long for a socket's address.
-  const std::string directory =
-      parent / ("it's \"a\", $(touch x) `dir`; \xc3\xa4" + std::string(90, '-'));
+  const std::string directory;
   const std::string port = free_port();
   const Owner control = own("PSserver", "new_PSserver__SWIG_0", directory, port);
 

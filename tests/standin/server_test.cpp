@@ -1,10 +1,12 @@
 #include "tests/standin/server.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -46,6 +48,13 @@ struct Socket {
 
 bool accepts(const char* address, const std::string& port) {
   return Socket(address, port, /*listening=*/false).ready;
+}
+
+/// Gives the entry at `path` to the owner of `directory`, as if that owner had left it there.
+bool as_owner_of(const std::string& directory, const std::string& path) {
+  struct stat owner = {};
+  return stat(directory.c_str(), &owner) == 0 &&
+         lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0;
 }
 
 class ServerControl : public ExportTest {
@@ -125,9 +134,7 @@ TEST_F(ServerControl, AFailedStartReportsItsLogButNothingLeftInItsPlace) {
   std::ofstream(secret) << "only root's";
   std::filesystem::permissions(secret, std::filesystem::perms::owner_read);
   const auto as_owner = [&](const std::string& path) {
-    struct stat owner = {};
-    return stat(server.directory.c_str(), &owner) == 0 &&
-           lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0;
+    return as_owner_of(server.directory, path);
   };
   using Plant = std::function<bool(const std::string&)>;
   std::vector<std::tuple<const char*, Plant, std::string>> cases = {
@@ -178,6 +185,85 @@ TEST_F(ServerControl, AFailedStartReportsItsLogButNothingLeftInItsPlace) {
     EXPECT_EQ(error.find("only root's"), std::string::npos) << what;
     EXPECT_LT(error.size(), 100'000U) << what;
   }
+}
+
+TEST_F(ServerControl, APipeInThePlaceOfTheLockFileOrOfTheLogHoldsAStartUpOnlySoLong) {
+  server.start();
+  ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
+  // So that the server, once a pipe lets it through, ends at once.
+  const Socket occupied("127.0.0.1", server.port, /*listening=*/true);
+  ASSERT_TRUE(occupied.ready);
+  // Ending the start-up takes a program that waits on the lock file ten seconds, and pg_ctl, while
+  // a shell that it started waits on the log, a minute.
+  const std::tuple<const char*, bool, const char*> cases[] = {
+      {"postmaster.pid", /*during the start=*/false, "pg_ctl ran longer than 10 s"},
+      {"vdb.log", /*during the start=*/true,
+       "pg_ctl failed:\npg_ctl: server did not start in time"}};
+  for (const auto& [file, during, reported] : cases) {
+    const std::string path = server.directory + "/" + file;
+    std::filesystem::remove(path);
+    const auto plant = [&, path = path] {
+      const std::string next = path + ".next";
+      return mkfifo(next.c_str(), 0600) == 0 && as_owner_of(server.directory, next) &&
+             rename(next.c_str(), path.c_str()) == 0;
+    };
+    // Whatever waits on the pipe, to read or to write, goes on.
+    const auto release = [path = path] {
+      close(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    };
+    std::atomic<bool> planted = !during && plant();
+    std::atomic<bool> held_up = false;
+    std::jthread owner([&, during = during](const std::stop_token& stop) {
+      struct stat status = {};
+      while (during && !planted && !stop.stop_requested()) {
+        if (lstat(path.c_str(), &status) == 0) planted = plant();  // once the start has written it
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+      while (!stop.stop_requested()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          held_up = true;
+          release();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    EXPECT_NE(status("startLocalServer__SWIG_1"), 0) << file;
+    owner.request_stop();
+    owner.join();
+    release();
+    ASSERT_TRUE(planted) << file;
+    EXPECT_FALSE(held_up) << file << " held the start up for 100 s";
+    EXPECT_EQ(server.error().rfind(reported, 0), 0U) << file << ": " << server.error();
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(ServerControl, WhereTheServerRunsIsSetOnItsCommandLineWhateverTheSettingsFilesSay) {
+  // Another cluster, where the settings files below would have the server run.
+  const std::string elsewhere = server.parent / "elsewhere";
+  const Owner other = own("PSserver", "new_PSserver__SWIG_0", elsewhere, free_port());
+  ASSERT_EQ(invoke<int>("PSserver_startLocalServer__SWIG_1", other), 0);
+  ASSERT_EQ(invoke<int>("PSserver_stopLocalServer__SWIG_1", other), 0);
+
+  server.start();
+  const std::string other_port = free_port();
+  EXPECT_EQ(server.query("ALTER SYSTEM SET port = " + other_port), Texts{});
+  ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
+  for (const char* file : {"/postgresql.conf", "/postgresql.auto.conf"}) {
+    std::ofstream(server.directory + file, std::ios::app)
+        << "data_directory = '" << elsewhere << "'\n";
+  }
+  ASSERT_EQ(status("startLocalServer__SWIG_1"), 0) << server.error();
+  EXPECT_EQ(number("PSserver_isALocalServerRunning", other), 0U);
+  EXPECT_EQ(server.query("SHOW data_directory"),
+            Texts{std::filesystem::canonical(server.directory).string()});
+  EXPECT_EQ(server.query("SHOW port"), Texts{server.port});
+  EXPECT_FALSE(accepts("127.0.0.1", other_port));
+  EXPECT_EQ(status("isServerRunning"), 1);
+  EXPECT_EQ(text("getServerPort", server.directory), server.port);
+  ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
+  EXPECT_FALSE(accepts("127.0.0.1", server.port));
+  invoke<int>("PSserver_killLocalServer__SWIG_1", other);  // should it have started all the same
 }
 
 TEST_F(ServerControl, ARunningServerIsInspected) {
@@ -398,6 +484,135 @@ TEST_F(TestServer, TheCleanUpSignalsNothingButTheServerOfEachDirectory) {
 TEST_F(TestServer, AWatchdogThatCannotStartSaysSo) {
   const TemporaryDirectory folder;
   EXPECT_THROW(Watchdog(folder.path(), "/nonexistent/stop_servers.sh"), std::runtime_error);
+}
+
+TEST_F(TestServer, MakesItsDirectoriesOpenToPassAndTheDataDirectoryClosedWhateverTheUmask) {
+  // Through a link of the account's own, which for root is a link that root owns in a directory
+  // of root's.
+  const Server server("link/made/data");
+  ASSERT_EQ(mkdir((server.parent / "real").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("real", (server.parent / "link").c_str()), 0);
+  const mode_t umask_before = umask(0);
+  const int started = invoke<int>("PSserver_startLocalServer__SWIG_1", server.control);
+  umask(umask_before);
+  ASSERT_EQ(started, 0) << server.error();
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(server.parent / "real/made").permissions(), perms(0755));
+  EXPECT_EQ(std::filesystem::status(server.directory).permissions(), perms(0700));
+}
+
+/// Directories and links of given owners, in a new directory of root's.
+class Tree {
+ public:
+  Tree() { std::filesystem::permissions(top_.path(), std::filesystem::perms(0755)); }
+
+  std::string operator/(const std::string& name) const { return top_ / name; }
+
+  std::string directory(const std::string& name, uid_t owner, mode_t mode = 0755) const {
+    const std::string path = top_ / name;
+    EXPECT_TRUE(mkdir(path.c_str(), mode) == 0 && chmod(path.c_str(), mode) == 0 &&
+                lchown(path.c_str(), owner, owner) == 0)
+        << path;
+    return path;
+  }
+
+  std::string link(const std::string& name, const std::string& target, uid_t owner) const {
+    const std::string path = top_ / name;
+    EXPECT_TRUE(symlink((top_ / target).c_str(), path.c_str()) == 0 &&
+                lchown(path.c_str(), owner, owner) == 0)
+        << path;
+    return path;
+  }
+
+  /// Every entry with its owner and mode, and where a link leads.
+  Texts entries() const {
+    Texts entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top_.path())) {
+      struct stat status = {};
+      lstat(entry.path().c_str(), &status);
+      std::ostringstream line;
+      line << entry.path().string() << " " << status.st_uid << " " << std::oct << status.st_mode;
+      if (entry.is_symlink()) line << " -> " << std::filesystem::read_symlink(entry.path());
+      entries.push_back(line.str());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+
+ private:
+  TemporaryDirectory top_;
+};
+
+TEST_F(TestServer, AsRootTakesOnlyADataDirectoryWhosePathNobodyElseControls) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root runs the server as the directory's owner";
+  const auto account = [](const char* name) {
+    const passwd* const entry = getpwnam(name);
+    return entry ? entry->pw_uid : 0;
+  };
+  const uid_t theirs = account("nobody");
+  const uid_t others = account("daemon");
+  ASSERT_TRUE(theirs != 0 && others != 0) << "no accounts 'nobody' and 'daemon'";
+
+  using Layout = std::function<std::string(const Tree&)>;
+  const std::tuple<const char*, Layout, const char*> cases[] = {
+      {"the data directory, an account's link to another account's empty directory",
+       [&](const Tree& tree) {
+         tree.directory("home", theirs);
+         tree.directory("empty", others);
+         return tree.link("home/data", "empty", theirs);
+       },
+       "is a symbolic link"},
+      {"the data directory, root's link to an empty directory of root's",
+       [&](const Tree& tree) {
+         tree.directory("empty", 0);
+         return tree.link("data", "empty", 0);
+       },
+       "is a symbolic link"},
+      {"an account's link on the way, to another account's directory",
+       [&](const Tree& tree) {
+         tree.directory("home", theirs);
+         tree.directory("elsewhere", others);
+         tree.directory("elsewhere/data", others, 0700);
+         tree.link("home/link", "elsewhere", theirs);
+         return tree / "home/link/data";
+       },
+       "root does not own both it and its directory"},
+      {"the data directory in another account's directory",
+       [&](const Tree& tree) {
+         tree.directory("home", others);
+         return tree.directory("home/data", theirs, 0700);
+       },
+       "belong to different accounts"},
+      {"an empty directory of root's in an account's directory",
+       [&](const Tree& tree) {
+         tree.directory("home", theirs);
+         return tree.directory("home/data", 0);
+       },
+       "belong to different accounts"},
+      {"a directory that anyone may write on the way, as under umask 000",
+       [&](const Tree& tree) {
+         tree.directory("open", 0, 0777);
+         return tree / "open/data";
+       },
+       "others than its owner may write"},
+      {"the data directory in a sticky directory",
+       [&](const Tree& tree) {
+         tree.directory("sticky", 0, 01777);
+         return tree.directory("sticky/data", theirs, 0700);
+       },
+       "others than its owner may write"}};
+  for (const auto& [what, lay_out, reason] : cases) {
+    const Tree tree;
+    const std::string directory = lay_out(tree);
+    const Texts before = tree.entries();
+    const Owner control = own("PSserver", "new_PSserver__SWIG_0", directory, free_port());
+    EXPECT_NE(invoke<int>("PSserver_startLocalServer__SWIG_1", control), 0) << what;
+    const std::string error = text("PSserver_error", control);
+    EXPECT_NE(error.find(reason), std::string::npos) << what << ": " << error;
+    EXPECT_EQ(tree.entries(), before) << what;
+    invoke<int>("PSserver_killLocalServer__SWIG_1",
+                control);  // should it have started all the same
+  }
 }
 
 TEST_F(ServerControl, VersionsCompareNumberByNumber) {
