@@ -56,7 +56,7 @@ class VDB_API PSserver {
  private:
   std::string directory_;
   std::string port_;
-  std::string host_;
+  std::string host_;  // a remote server's, or empty for the local one
   mutable std::string error_;
   bool wellDefined_ = false;
 };
