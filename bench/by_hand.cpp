@@ -33,6 +33,16 @@ bool holds(const std::vector<T>& vector, int index) {
   return index >= 0 && index < static_cast<int>(vector.size());
 }
 
+/// The grade's name, made in the caller's local; the empty text, and `failed`, if that throws.
+std::string name_of(const Grade& grade, bool& failed) noexcept {
+  try {
+    return grade.name();
+  } catch (...) {
+    failed = true;
+    return {};
+  }
+}
+
 }  // namespace
 
 VDB_EXPORT void SWIGRegisterStringCallback_vdbSwig(void* (*callback)(const char*) noexcept) {
@@ -105,16 +115,6 @@ VDB_EXPORT int CSharp_VDB_string_int_map_getitem(std::map<std::string, int>* sel
   return found == self->end() ? fail<int>("key not found") : found->second;
 } catch (...) {
   return fail<int>("exception");
-}
-
-/// The grade's name, made in the caller's local; the empty text, and `failed`, if that throws.
-std::string name_of(const Grade& grade, bool& failed) noexcept {
-  try {
-    return grade.name();
-  } catch (...) {
-    failed = true;
-    return {};
-  }
 }
 
 // A text returned by value lives in the export's local until the string callback has read it.

@@ -138,7 +138,7 @@ class Outgoing<void> {
 
 /// A text that the callee returned by value: made in the export's own local, and destroyed once the
 /// string callback has returned. It is made as the last act of the export's try, so it exists if
-/// and only if the export goes on to deliver it.
+/// and only if the export goes on to deliver it, and needs no flag, as `Later` does.
 template <class R>
 requires std::same_as<std::remove_const_t<R>, std::string>
 class Outgoing<R> {
