@@ -35,7 +35,7 @@ using SWIG_CSharpExceptionCallback_t = void (*)(Text message) noexcept;
 using SWIG_CSharpExceptionArgumentCallback_t = void (*)(Text message, Text parameter) noexcept;
 using SWIG_CSharpStringHelperCallback = ManagedText (*)(Text text) noexcept;
 
-extern SWIG_CSharpStringHelperCallback SWIG_csharp_string_callback;
+extern VDB_INTERNAL SWIG_CSharpStringHelperCallback SWIG_csharp_string_callback;
 
 // These leave an exception pending on the caller's side and return. An empty slot is not called.
 VDB_COLD void SWIG_CSharpSetPendingException(SWIG_CSharpExceptionCodes code, Text message) noexcept;

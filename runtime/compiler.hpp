@@ -8,6 +8,15 @@
 #define VDB_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+#if defined(__GNUC__) && !defined(_WIN32)
+/// Marks a variable that only this library reads and writes, so that its code reaches the variable
+/// itself rather than its address in the table that a shared library keeps for what a program
+/// might replace.
+#define VDB_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define VDB_INTERNAL  // a DLL's code reaches its own variables directly
+#endif
+
 #if defined(__GNUC__)
 
 /// Marks a function that only failures reach, so that its call sites leave the hot path.

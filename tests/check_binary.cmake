@@ -2,6 +2,7 @@
 #   LIBRARY, NAMES   the built file, and the list of the names that it must export
 #   OBJDUMP, NM      the binary tools for its platform
 #   INSTRUMENTED     true if sanitizers have added start-up code of their own
+#   PROCESSOR        the processor that it is built for, and COMPILER the compiler that built it
 cmake_minimum_required(VERSION 3.25)
 
 function(run output)
@@ -46,6 +47,25 @@ if(NOT INSTRUMENTED)
   # Boost's error categories come with its path header, and nothing calls them.
   string(REGEX REPLACE "_ZGVZN5boost6system" "" symbols "${symbols}")
   refuse("${symbols}" "_ZGV[^\n]*" "It has a static object with a constructor")
+endif()
+
+# Where the code is plain x86-64 from GCC: a text result reads the string callback straight from
+# its variable, not through the table of addresses, and a text getter's path of success takes no
+# frame for its failure paths, so that it ends by a jump.
+set(plain NOT INSTRUMENTED AND NOT LIBRARY MATCHES "\\.dll$")
+if(${plain} AND PROCESSOR MATCHES "^(x86_64|AMD64)$" AND COMPILER STREQUAL "GNU")
+  run(code "${OBJDUMP}" --disassemble --no-show-raw-insn)
+  refuse("${code}" "lea[^\n]*<_ZN7binding27SWIG_csharp_string_callbackE>"
+    "It reaches the string callback through its address")
+  string(REGEX MATCH "<CSharp_VDB_string_vector_getitem>:\n([^\n]+\n)*" getter "${code}")
+  string(REGEX MATCH "^([^\n]*\n)*[^\n]*jmp +\\*%rax" path "${getter}")
+  if(NOT path)
+    message(SEND_ERROR "string_vector_getitem does not end by a jump to the string callback")
+  endif()
+  refuse("${path}" "[^\n]*(push|sub +\\$0x[0-9a-f]+,%rsp)[^\n]*"
+    "string_vector_getitem takes a frame on its path of success")
+elseif(${plain})
+  message(STATUS "The code of a text result is checked for GCC on x86-64 only")
 endif()
 
 list(LENGTH expected count)
