@@ -1,12 +1,13 @@
 // Holds the pattern of examples/dotnet/Interop.cs to what a copy of it must do where the demo does
 // not go: a text getter that fails, a text result of zero, an exception that nobody checked or that
 // another thread has pending, a result of no object, a good handle under an earlier failure, a
-// number result in a loop, a view whose vector's wrapper is dropped, and the callbacks after a
-// collection. Interop.cs builds for .NET Framework 4.7; these checks need 4.8, for
-// GC.GetAllocatedBytesForCurrentThread.
+// number result in a loop, a view whose vector's wrapper is dropped, a text beyond ASCII and
+// Latin-1, and an exception callback and an argument callback after a collection. Interop.cs
+// builds for .NET Framework 4.7; these checks need 4.8, for GC.GetAllocatedBytesForCurrentThread.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
+using System.Text;
 using System.Threading;
 using Vdb;
 
@@ -38,10 +39,23 @@ static class InteropChecks
 
     static int Main()
     {
+        Console.OutputEncoding = new UTF8Encoding(false);
         Handle.RegisterCallbacks();
         Collect();  // the callbacks' delegates must outlive it
 
         Expect(() => Probe.TextOf(IntPtr.Zero), "null", "a text result of zero");
+
+        // The library throws a C++ exception, and an exception callback reports it.
+        using (Grade grade = Grade.Create("PA6-GF30"))
+        using (PropertySet properties = grade.GetProperties())
+        {
+            Expect(() => properties.Get("mechanical", "modulus"),
+                   "ApplicationException: no property 'modulus' in section 'mechanical'", "a property that the grade lacks");
+        }
+
+        // ü and ³ are one byte each in Latin-1 and two in UTF-8; € is not in Latin-1 at all.
+        const string nonAscii = "Müller ³ €";
+        Expect(() => { using (Grade grade = Grade.Create(nonAscii)) return grade.Name; }, nonAscii, "a name beyond ASCII");
 
         using (Grade grade = Grade.Create("PA6-GF30"))
         {
