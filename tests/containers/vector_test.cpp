@@ -186,6 +186,7 @@ TEST_P(Vector, GrowsForARangeAsTheStandardVectorDoes) {
       {{1, 2, 3}, 4, 0, {4, 5}},
       {{}, 0, -1, {4, 5}},
       {{1, 2, 3}, 5, 3, {4, 5}},  // fits
+      {{1, 2, 3}, 6, 1, {4, 5}},
   };
   for (const auto& [start, capacity, at, added] : cases) {
     Labels expected = start;
