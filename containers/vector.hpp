@@ -135,16 +135,17 @@ class VectorMembers {
     if (values.empty()) return;
     if (values.size() > vector.capacity() - vector.size()) {
       rebuild(vector, position, values, grown_capacity(vector, values.size()));
-    } else if constexpr (kShiftsInPlace) {
+    } else if (kShiftsInPlace || position == vector.end()) {
       insert_in_room(vector, static_cast<std::size_t>(position - vector.begin()), values);
     } else {
+      // Moving the later elements up could fail, so the storage is built anew, as when it grows.
       rebuild(vector, position, values, vector.capacity());
     }
   }
 
   /// Makes the copies at the end, where a failed one leaves the elements before it as they were,
-  /// then rotates them into place. The values are reached by index, and the end has room, so that
-  /// they may be the vector itself.
+  /// then rotates them into place unless they were appended. The values are reached by index, and
+  /// the end has room, so that they may be the vector itself.
   static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
     const std::size_t size = vector.size();
     const std::size_t count = values.size();
@@ -154,6 +155,7 @@ class VectorMembers {
       while (vector.size() > size) vector.pop_back();
       throw;
     }
+    if (index == size) return;
     std::rotate(vector.begin() + static_cast<std::ptrdiff_t>(index),
                 vector.begin() + static_cast<std::ptrdiff_t>(size), vector.end());
   }
