@@ -94,6 +94,17 @@ VDB_EXPORT void CSharp_VDB_string_vector_AddRange(std::vector<std::string>* self
   fail("exception");
 }
 
+// The standard insertion, which the benchmark gives room.
+VDB_EXPORT void CSharp_VDB_string_vector_InsertRange(std::vector<std::string>* self, int index,
+                                                     const std::vector<std::string>* values) try {
+  if (!values) return fail("std::vector< std::string > const & type is null");
+  if (!self) return fail("null object");
+  if (index < 0 || index > static_cast<int>(self->size())) return fail("index");
+  self->insert(self->begin() + index, values->begin(), values->end());
+} catch (...) {
+  fail("exception");
+}
+
 VDB_EXPORT void* CSharp_VDB_grade_pt_vector_getitem(std::vector<Grade_ptr>* self, int index) try {
   if (!self) return fail<void*>("null object");
   if (!holds(*self, index)) return fail<void*>("index");

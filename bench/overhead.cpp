@@ -73,6 +73,19 @@ void add_texts(State& state, Text library) {
   });
 }
 
+/// Inserts ten texts into the middle of a vector with room for them, and erases them again.
+void insert_texts(State& state, Text library) {
+  using Texts = std::vector<std::string>;
+  auto* const insert_range = find<void(Handle, int, Handle)>(library, "string_vector_InsertRange");
+  const Texts ten(10, "a text too long for a short string");
+  Texts texts(20, "another text too long for a short string");
+  texts.reserve(64);
+  measure(state, [&] {
+    insert_range(&texts, 10, const_cast<Texts*>(&ten));
+    texts.erase(texts.begin() + 10, texts.begin() + 20);
+  });
+}
+
 void map_item(State& state, Text library) {
   auto* const item = find<int(Handle, Text)>(library, "string_int_map_getitem");
   std::map<std::string, int> map;
@@ -132,6 +145,7 @@ int main(int argc, char** argv) {
       {"string_vector_getitem", string_item},
       {"grade_pt_vector_getitem + release", grade_items<1>},
       {"string_vector_AddRange of ten texts", add_texts},
+      {"string_vector_InsertRange of ten, with room", insert_texts},
       {"string_int_map_getitem", map_item},
       {"Grade_name", grade_name},
       {"insertRealProperty + removal", insert_property},
@@ -152,11 +166,11 @@ int main(int argc, char** argv) {
   Fastest fastest;
   benchmark::RunSpecifiedBenchmarks(&fastest);
 
-  std::printf("%-36s%12s%12s%8s%14s\n", "", "vdbSwig", "by hand", "ratio", "allocations");
+  std::printf("%-44s%12s%12s%8s%14s\n", "", "vdbSwig", "by hand", "ratio", "allocations");
   for (const auto& [name, run] : cases) {
     const Fastest::Figures& ours = fastest.figures[name + VDBSWIG_FILE];
     const Fastest::Figures& twin = fastest.figures[name + BY_HAND_FILE];
-    std::printf("%-36s%9.2f ns%9.2f ns%8.2f%8.1f / %.1f\n", name.c_str(), ours.nanoseconds,
+    std::printf("%-44s%9.2f ns%9.2f ns%8.2f%8.1f / %.1f\n", name.c_str(), ours.nanoseconds,
                 twin.nanoseconds, ours.nanoseconds / twin.nanoseconds, ours.allocations,
                 twin.allocations);
   }

@@ -53,6 +53,8 @@ class VectorMembers {
     insert_copies(vector, gap(vector, index), values);
   }
 
+  /// Assigns the values in order. A failed assignment leaves the targets before it set, those after
+  /// it as they were, and every other element untouched: this one does not undo what it did.
   static void set_range(Vector& vector, int index, const Vector& values) {
     if (index < 0 || static_cast<std::size_t>(index) + values.size() > vector.size()) {
       throw_out_of_range("index");
@@ -123,46 +125,71 @@ class VectorMembers {
     return {vector.begin() + index, vector.begin() + index + count};
   }
 
+  /// The standard insertion moves elements before it copies the values: with room, it moves the
+  /// later elements up and then copies over them; growing, it moves the elements into the new
+  /// storage and then copies the values there. A copy that failed then would lose elements or leave
+  /// them twice. Here the vector changes only once every copy exists, and from then on only by
+  /// steps that cannot fail. So a failure leaves the vector as it was, its capacity too, and the
+  /// values may be the vector itself.
   static void insert_copies(Vector& vector, Position position, const Vector& values) {
-    if (values.size() > vector.capacity() - vector.size()) return grow(vector, position, values);
-    // Inserting a vector's own range would read elements that have already been moved away.
-    if (&values == &vector) return insert_copies(vector, position, Vector(values));
-    vector.insert(position, values.begin(), values.end());
+    if (values.empty()) return;
+    if (values.size() > vector.capacity() - vector.size()) {
+      rebuild(vector, position, values, grown_capacity(vector, values.size()));
+    } else if (kShiftsInPlace || position == vector.end()) {
+      insert_in_room(vector, static_cast<std::size_t>(position - vector.begin()), values);
+    } else {
+      // Moving the later elements up could fail, so the storage is built anew, as when it grows.
+      rebuild(vector, position, values, vector.capacity());
+    }
   }
 
-  /// The standard vector grows by moving its elements into the new storage before it copies the
-  /// values there, and a copy that failed then would lose them with that storage. Here the new
-  /// storage is built in order and by construction alone, and no element moves before every copy
-  /// exists: until then the vector is untouched, and from then on nothing can fail. So the values
-  /// may be the vector itself.
-  static void grow(Vector& vector, Position position, const Vector& values) {
-    Vector grown;
-    grown.reserve(grown_capacity(vector, values.size()));
+  /// Makes the copies at the end, where a failed one leaves the elements before it as they were,
+  /// then rotates them into place unless they were appended. The values are reached by index, and
+  /// the end has room, so that they may be the vector itself.
+  static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
+    const std::size_t size = vector.size();
+    const std::size_t count = values.size();
+    try {
+      for (std::size_t i = 0; i < count; ++i) vector.push_back(values[i]);
+    } catch (...) {
+      while (vector.size() > size) vector.pop_back();
+      throw;
+    }
+    if (index == size) return;
+    std::rotate(vector.begin() + static_cast<std::ptrdiff_t>(index),
+                vector.begin() + static_cast<std::ptrdiff_t>(size), vector.end());
+  }
+
+  /// Builds new storage of `capacity` in order and by construction alone, then swaps it in.
+  static void rebuild(Vector& vector, Position position, const Vector& values,
+                      std::size_t capacity) {
+    Vector built;
+    built.reserve(capacity);
     if (kMovesAcross && position != vector.begin()) {
       // The elements before the insertion point would move before the copies were made, so the
       // copies are made aside first, and move across as well.
       Vector copies(values);
-      build(grown, vector, position, std::make_move_iterator(copies.begin()),
+      build(built, vector, position, std::make_move_iterator(copies.begin()),
             std::make_move_iterator(copies.end()));
     } else {
-      build(grown, vector, position, values.begin(), values.end());
+      build(built, vector, position, values.begin(), values.end());
     }
-    vector.swap(grown);
+    vector.swap(built);
   }
 
-  /// Appends to `grown` the elements before `position`, then the new ones, then the rest.
+  /// Appends to `built` the elements before `position`, then the new ones, then the rest.
   template <class Iterator>
-  static void build(Vector& grown, Vector& vector, Position position, Iterator first,
+  static void build(Vector& built, Vector& vector, Position position, Iterator first,
                     Iterator last) {
-    append(grown, relocated(vector.begin()), relocated(position));
-    append(grown, first, last);
-    append(grown, relocated(position), relocated(vector.end()));
+    append(built, relocated(vector.begin()), relocated(position));
+    append(built, first, last);
+    append(built, relocated(position), relocated(vector.end()));
   }
 
   /// An empty range is passed over, since the standard insertion may be a call of its own.
   template <class Iterator>
-  static void append(Vector& grown, Iterator first, Iterator last) {
-    if (first != last) grown.insert(grown.end(), first, last);
+  static void append(Vector& built, Iterator first, Iterator last) {
+    if (first != last) built.insert(built.end(), first, last);
   }
 
   /// The capacity to which GCC's standard vector grows for `added` more elements: the new size, but
@@ -174,6 +201,11 @@ class VectorMembers {
     const std::size_t capacity = size + std::max(size, added);
     return capacity < size || capacity > vector.max_size() ? vector.max_size() : capacity;
   }
+
+  /// Elements are rotated in place only where nothing that a rotation does can fail.
+  static constexpr bool kShiftsInPlace = std::is_nothrow_move_constructible_v<T> &&
+                                         std::is_nothrow_move_assignable_v<T> &&
+                                         std::is_nothrow_swappable_v<T>;
 
   /// An element leaves for new storage by a move, or by a copy where a move could fail.
   static constexpr bool kMovesAcross =

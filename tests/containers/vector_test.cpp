@@ -186,6 +186,7 @@ TEST_P(Vector, GrowsForARangeAsTheStandardVectorDoes) {
       {{1, 2, 3}, 4, 0, {4, 5}},
       {{}, 0, -1, {4, 5}},
       {{1, 2, 3}, 5, 3, {4, 5}},  // fits
+      {{1, 2, 3}, 6, 1, {4, 5}},
   };
   for (const auto& [start, capacity, at, added] : cases) {
     Labels expected = start;
@@ -345,6 +346,26 @@ TEST_P(VectorWithViews, TakesAViewOfItsOwnElementEvenWhenItGrows) {
       member(name, vector, 0, view);
       EXPECT_EQ(labels(vector), (Labels{2, 1, 2}));
     }
+  }
+}
+
+TEST_P(VectorWithViews, KeepsItsStorageForARangeThatFitsAtItsEnd) {
+  const Owner vector = own(family.name, "new_" + family.name + "__SWIG_2", 8);
+  const auto first = [&] {  // where the first element stands
+    const auto view = member<Handle>("getitem", vector, 0);
+    if (family.kind != Kind::value) return static_cast<const void*>(view);
+    return static_cast<const void*>(cell<void>(Owner(family.element, view)).get());
+  };
+  member("AddRange", vector, make({1, 2}));
+  const void* const storage = first();
+  member("AddRange", vector, make({3}));
+  member("AddRange", vector, vector);
+  member("InsertRange", vector, 6, make({4}));
+  EXPECT_EQ(first(), storage);
+  EXPECT_EQ(labels(vector), (Labels{1, 2, 3, 1, 2, 3, 4}));
+  if (family.kind != Kind::value) {  // their moves cannot fail, so elements shift in place
+    member("InsertRange", vector, 1, make({5}));
+    EXPECT_EQ(first(), storage);
   }
 }
 

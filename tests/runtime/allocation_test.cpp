@@ -12,6 +12,7 @@ namespace caller {
 namespace {
 
 constexpr char kLong[] = "too long to be stored inside a std::string";
+constexpr char kOther[] = "another text, and also too long for a short one";
 
 /// Something of every kind to call on, made anew for each attempt.
 struct World : Graph {
@@ -25,6 +26,10 @@ struct World : Graph {
   Owner row = own("string_vector_vector", "string_vector_vector_Repeat", texts, 1);
   Owner value = own("property_vector", "property_vector_Repeat", property, 1);
   Owner grades = own("grade_vector", "grade_vector_Repeat", grade, 2);
+  Owner one_grade = own("grade_vector", "grade_vector_Repeat", grade, 1);
+  Owner other_grade = create("Grade", kOther);
+  Owner texts_with_room = own("string_vector", "new_string_vector__SWIG_2", 10);
+  Owner grades_with_room = own("grade_vector", "new_grade_vector__SWIG_2", 10);
   Owner tests = own("test_vector", "test_vector_Repeat", test, 2);
   Owner pointers = own("grade_pt_vector", "grade_pt_vector_Repeat", grade, 2);
   Owner range = container("range");
@@ -36,6 +41,10 @@ struct World : Graph {
     invoke("Grade_changeName", grade, kLong);
     invoke("MultiPropertySet_insertProperty", set, kLong, property);
     invoke("Property_large_object__SWIG_4", property, kLong);
+    for (const char* added : {kLong, kOther}) invoke("string_vector_Add", texts_with_room, added);
+    for (const Owner* added : {&grade, &other_grade}) {
+      invoke("grade_vector_Add", grades_with_room, *added);
+    }
   }
 };
 
@@ -183,23 +192,31 @@ std::string joined(Handle texts) {
   return joined;
 }
 
-TEST_F(Allocation, ARangeThatGrowsAVectorKeepsItsElementsWhenACopyFails) {
+TEST_F(Allocation, ARangeInsertionKeepsTheVectorAsItWasWhenACopyFails) {
   struct Case {
     std::string family;
-    Owner World::*vector;  // full: `Repeat` leaves no room
+    Owner World::*vector;  // full, as `Repeat` leaves it, or with room for eight more
     Owner World::*values;
     std::function<std::string(Handle)> element;
   };
+  const auto grade_name = [](Handle view) { return name_of(Owner("Grade", view)); };
   const Case cases[] = {
       {"string_vector", &World::texts, &World::text, text_of},
       {"string_vector_vector", &World::table, &World::row, joined},
       {"property_vector", &World::values, &World::value,
        [](Handle property) { return text("Property_name", property); }},
+      {"grade_vector", &World::grades, &World::one_grade, grade_name},
+      {"string_vector", &World::texts_with_room, &World::text, text_of},
+      {"grade_vector", &World::grades_with_room, &World::one_grade, grade_name},
   };
   for (const auto& [family, vector, values, element] : cases) {
     const Observe kept = [&](World& world) { return held(family, world.*vector, element); };
     sweep_keeping<void>(family + "_AddRange", {}, kept, vector, values);
-    sweep_keeping<void>(family + "_InsertRange", {}, kept, vector, 1, values);
+    sweep_keeping<void>(family + "_AddRange", {}, kept, vector, vector);
+    for (const int index : {0, 1}) {
+      sweep_keeping<void>(family + "_InsertRange", {}, kept, vector, index, values);
+    }
+    sweep_keeping<void>(family + "_InsertRange", {}, kept, vector, 1, vector);
   }
 }
 
