@@ -12,11 +12,12 @@ namespace Vantrel::VDB {
 /// It listens on loopback, where everyone needs a password, and on a socket in its private data
 /// directory. A member that returns a status gives 0, or else leaves the reason in `error()`.
 ///
-/// For root, the server runs as the data directory's owner, and an empty directory of root's is
-/// first given to the account `postgres`. Root takes a data directory only where nobody else can
-/// change where its path leads: it is no symbolic link, each directory on the way belongs to root
-/// or to its owner and may be written by nobody else (a sticky one only on the way to an entry of
-/// root's), and each link on the way is root's, in a directory of root's.
+/// For root, the server runs as the data directory's owner, with the owner's groups and nothing of
+/// root's, and an empty directory of root's is first given to the account `postgres`. Root takes a
+/// data directory only where nobody else can change where its path leads: it is no symbolic link,
+/// each directory on the way belongs to root or to its owner and may be written by nobody else (a
+/// sticky one only on the way to an entry of root's), and each link on the way is root's, in a
+/// directory of root's. Its owner must have an account, and may search each directory on the way.
 class VDB_API PSserver {
  public:
   /// The data directory, which the first start creates, and the port. Contacts nothing.

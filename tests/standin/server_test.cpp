@@ -1,9 +1,14 @@
 #include "tests/standin/server.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/keyctl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -552,6 +557,8 @@ TEST_F(TestServer, AsRootTakesOnlyADataDirectoryWhosePathNobodyElseControls) {
   const uid_t theirs = account("nobody");
   const uid_t others = account("daemon");
   ASSERT_TRUE(theirs != 0 && others != 0) << "no accounts 'nobody' and 'daemon'";
+  uid_t nobodys = 4'000'000;
+  while (getpwuid(nobodys)) ++nobodys;
 
   using Layout = std::function<std::string(const Tree&)>;
   const std::tuple<const char*, Layout, const char*> cases[] = {
@@ -600,7 +607,22 @@ TEST_F(TestServer, AsRootTakesOnlyADataDirectoryWhosePathNobodyElseControls) {
          tree.directory("sticky", 0, 01777);
          return tree.directory("sticky/data", theirs, 0700);
        },
-       "others than its owner may write"}};
+       "others than its owner may write"},
+      {"the data directory of a number that no account has",
+       [&](const Tree& tree) { return tree.directory("data", nobodys, 0700); },
+       "which has no account"},
+      {"the data directory behind a directory of root's that its owner may not search",
+       [&](const Tree& tree) {
+         tree.directory("closed", 0, 0700);
+         return tree.directory("closed/data", theirs, 0700);
+       },
+       "closed may not be searched by nobody"},
+      {"an empty directory of root's behind one that the account postgres may not search",
+       [&](const Tree& tree) {
+         tree.directory("closed", 0, 0700);
+         return tree.directory("closed/data", 0);
+       },
+       "closed may not be searched by postgres"}};
   for (const auto& [what, lay_out, reason] : cases) {
     const Tree tree;
     const std::string directory = lay_out(tree);
@@ -613,6 +635,234 @@ TEST_F(TestServer, AsRootTakesOnlyADataDirectoryWhosePathNobodyElseControls) {
     invoke<int>("PSserver_killLocalServer__SWIG_1",
                 control);  // should it have started all the same
   }
+}
+
+/// The pg_ctl that works in `directory`, once there is one, or 0 if none comes within ten seconds.
+pid_t pg_ctl_in(const std::string& directory) {
+  struct stat place = {};
+  if (stat(directory.c_str(), &place) != 0) return 0;
+  pid_t found = 0;
+  wait_until([&] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename();
+      struct stat there = {};
+      if (name.find_first_not_of("0123456789") == std::string::npos &&
+          std::filesystem::read_symlink(entry.path() / "exe", error).filename() == "pg_ctl" &&
+          stat((entry.path() / "cwd").c_str(), &there) == 0 && there.st_dev == place.st_dev &&
+          there.st_ino == place.st_ino) {
+        found = std::stoi(name);
+      }
+    }
+    return found != 0;
+  });
+  return found;
+}
+
+/// The session and the controlling terminal of a process, 0 for none.
+std::pair<long, long> session_and_terminal(pid_t pid) {
+  std::ostringstream status;
+  status << std::ifstream("/proc/" + std::to_string(pid) + "/stat").rdbuf();
+  std::istringstream fields(status.str().substr(status.str().rfind(')') + 1));
+  std::string state;
+  long parent = 0;
+  long group = 0;
+  std::pair<long, long> found = {-1, -1};
+  fields >> state >> parent >> group >> found.first >> found.second;
+  return found;
+}
+
+/// The data directory of a cluster of an account's own, with a pipe that nobody writes in the place
+/// of the lock file, so that whatever asks whether its server runs waits.
+class HeldUpStatus : public ExportTest {
+ protected:
+  HeldUpStatus() {
+    const passwd* const postgres = geteuid() == 0 ? getpwnam("postgres") : nullptr;
+    const auto as_account = [&](const std::string& path) {
+      return geteuid() != 0 ||
+             (postgres && chown(path.c_str(), postgres->pw_uid, postgres->pw_gid) == 0);
+    };
+    const std::string version = server.directory + "/PG_VERSION";
+    planted = mkdir(server.directory.c_str(), 0700) == 0 && as_account(server.directory) &&
+              !!(std::ofstream(version) << "15\n") && as_account(version) &&
+              mkfifo(lock.c_str(), 0600) == 0 && as_account(lock);
+  }
+  ~HeldUpStatus() override {
+    release();
+    std::filesystem::remove(lock);  // before the server is stopped, which would wait on it again
+  }
+
+  /// Lets what waits on the pipe go on.
+  void release() const { close(open(lock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)); }
+
+  const Server server;
+  const std::string lock = server.directory + "/postmaster.pid";
+  bool planted = false;
+};
+
+TEST_F(HeldUpStatus, TheProgramsHaveASessionOfTheirOwnWithNeitherTheCallersTerminalNorItsInput) {
+  ASSERT_TRUE(planted);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::array<char, 64> name{};
+  ASSERT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0 &&
+              ptsname_r(terminal, name.data(), name.size()) == 0);
+  const pid_t caller = fork();
+  if (caller == 0) {
+    // As a program started from a terminal: the terminal is its controlling one, and its input.
+    const int own = setsid() < 0 ? -1 : open(name.data(), O_RDWR | O_NOCTTY);
+    if (own < 0 || ioctl(own, TIOCSCTTY, 0) != 0 || dup2(own, STDIN_FILENO) < 0) _exit(1);
+    number("PSserver_isALocalServerRunning", server.control);
+    _exit(0);
+  }
+  ASSERT_GT(caller, 0);
+  const pid_t pg_ctl = pg_ctl_in(server.directory);
+  const auto [session, controlling] = session_and_terminal(pg_ctl);
+  std::error_code error;
+  const std::filesystem::path input = std::filesystem::read_symlink(
+      "/proc/" + std::to_string(pg_ctl) + "/fd/" + std::to_string(STDIN_FILENO), error);
+  Texts descriptors;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pg_ctl) + "/fd", error)) {
+    descriptors.push_back(entry.path().filename());
+  }
+  std::sort(descriptors.begin(), descriptors.end());
+  const long callers_terminal = session_and_terminal(caller).second;
+  release();
+  int status = -1;
+  bool ended = false;
+  EXPECT_TRUE(
+      wait_until([&] { return ended = ended || waitpid(caller, &status, WNOHANG) == caller; }));
+  close(terminal);
+
+  ASSERT_EQ(status, 0) << "the caller did not get its terminal";
+  ASSERT_NE(callers_terminal, 0);
+  ASSERT_GT(pg_ctl, 0) << "no pg_ctl waited on the lock file";
+  EXPECT_EQ(session, pg_ctl);
+  EXPECT_EQ(controlling, 0);
+  EXPECT_EQ(input, "/dev/null");
+  EXPECT_EQ(descriptors, (Texts{"0", "1", "2"}));
+}
+
+TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root waits on programs of another account";
+  ASSERT_TRUE(planted);
+  std::atomic<bool> done = false;
+  Unsigned running = 2;
+  std::string error;
+  const auto began = std::chrono::steady_clock::now();
+  std::jthread caller([&] {
+    running = number("PSserver_isALocalServerRunning", server.control);
+    error = raised();
+    done = true;
+  });
+  struct Tracer {
+    ~Tracer() { end(); }
+    void end() {
+      if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);  // which lets pg_ctl go
+      pid = -1;
+    }
+    pid_t pid = -1;
+  } tracer;
+  const pid_t pg_ctl = pg_ctl_in(server.directory);
+  ASSERT_GT(pg_ctl, 0) << "no pg_ctl waited on the lock file";
+  std::array<int, 2> said{};
+  ASSERT_EQ(pipe2(said.data(), O_CLOEXEC), 0);
+  tracer.pid = fork();
+  if (tracer.pid == 0) {
+    // Holds on to pg_ctl, and never reaps it.
+    signal(SIGCHLD, SIG_DFL);
+    const char seized = ptrace(PTRACE_SEIZE, pg_ctl, nullptr, nullptr) == 0 ? 1 : 0;
+    if (write(said[1], &seized, 1) == 1) pause();
+    _exit(0);
+  }
+  close(said[1]);
+  char seized = 0;
+  const bool reported = read(said[0], &seized, 1) == 1;
+  close(said[0]);
+  ASSERT_TRUE(reported && seized) << "cannot trace pg_ctl";
+
+  // As a guard, should the wait never end: once the tracer goes, pg_ctl goes too.
+  for (int tries = 0; tries < 400 && !done; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto waited = std::chrono::steady_clock::now() - began;
+  ASSERT_TRUE(done) << "still waiting after 40 s";
+  EXPECT_EQ(running, 0U);
+  EXPECT_TRUE(error.find("pg_ctl ran longer than 10 s") != std::string::npos &&
+              error.find("did not go away") != std::string::npos)
+      << error;
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  // The stand-in has left pg_ctl to its tracer; once that has gone, it can be reaped.
+  tracer.end();
+  bool reaped = false;
+  EXPECT_TRUE(
+      wait_until([&] { return reaped = reaped || waitpid(pg_ctl, nullptr, WNOHANG) == pg_ctl; }));
+}
+
+/// The values of a line of /proc/<pid>/status, such as "Groups".
+Texts status_line(const std::string& status, const std::string& name) {
+  const std::size_t start = status.find("\n" + name + ":");
+  if (start == std::string::npos) return {"no " + name};
+  std::istringstream line(status.substr(start + name.size() + 2, status.find('\n', start + 1)));
+  std::string value;
+  std::getline(line, value);
+  std::istringstream values(value);
+  Texts found;
+  while (values >> value) found.push_back(value);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(TestServer, AsRootTheServerHasItsOwnersGroupsAndNoneOfRootsKeys) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root runs the server as another account";
+  // An account with a group of its own and another one, removed however the test ends.
+  const std::string name = "vdbtest" + std::to_string(getpid());
+  const Afterwards removal({"/usr/sbin/userdel", "--force", name});
+  ASSERT_EQ(std::system(("useradd --no-create-home --home-dir /nonexistent --shell "
+                         "/usr/sbin/nologin --user-group --groups users " +
+                         name)
+                            .c_str()),
+            0);
+  const passwd* const account = getpwnam(name.c_str());
+  const group* const users = getgrnam("users");
+  ASSERT_TRUE(account && users);
+  const std::string own = std::to_string(account->pw_gid);
+  const Texts groups = [&] {
+    Texts both = {own, std::to_string(users->gr_gid)};
+    std::sort(both.begin(), both.end());
+    return both;
+  }();
+
+  // A key of root's in a session keyring of the test's own, which only those who hold that keyring
+  // may see.
+  ASSERT_GE(syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr), 0);
+  const std::string secret = name + " secret";
+  const long key =
+      syscall(SYS_add_key, "user", secret.c_str(), "root's", 6, KEY_SPEC_SESSION_KEYRING);
+  ASSERT_GE(key, 0);
+  constexpr unsigned long kPossessorOnly = 0x3f000000;
+  ASSERT_EQ(syscall(SYS_keyctl, KEYCTL_SETPERM, key, kPossessorOnly), 0);
+  std::ostringstream seen;
+  seen << std::ifstream("/proc/keys").rdbuf();
+  ASSERT_NE(seen.str().find(secret), std::string::npos) << seen.str();
+
+  // As an administrator makes one, with mkdir and then chown: it keeps root's group.
+  const Server server("data");
+  ASSERT_EQ(mkdir(server.directory.c_str(), 0700), 0);
+  ASSERT_EQ(chown(server.directory.c_str(), account->pw_uid, 0), 0);
+  server.start();
+  const Texts status = server.query("SELECT pg_read_file('/proc/self/status')");
+  ASSERT_EQ(status.size(), 1U) << status.front();
+  EXPECT_EQ(status_line(status[0], "Groups"), groups);
+  EXPECT_EQ(status_line(status[0], "Gid"), Texts(4, own));
+  const Texts keys = server.query("SELECT pg_read_file('/proc/keys')");
+  ASSERT_EQ(keys.size(), 1U) << keys.front();
+  EXPECT_NE(keys[0].find("_ses"), std::string::npos) << keys[0];  // its own
+  EXPECT_EQ(keys[0].find(secret), std::string::npos) << keys[0];
+  struct stat settings = {};
+  ASSERT_EQ(stat((server.directory + "/vdb.conf").c_str(), &settings), 0);
+  EXPECT_EQ(settings.st_gid, account->pw_gid);
+  syscall(SYS_keyctl, KEYCTL_REVOKE, key);
 }
 
 TEST_F(ServerControl, VersionsCompareNumberByNumber) {

@@ -1,5 +1,6 @@
-// Servers that go when the test program goes, however it ends: a crash, an abort, a signal to it or
-// to its whole process group, or an exit that runs no destructor.
+// What a test leaves, servers or accounts, goes when the test program goes, however it ends: a
+// crash, an abort, a signal to it or to its whole process group, or an exit that runs no
+// destructor.
 #pragma once
 
 #include <fcntl.h>
@@ -12,20 +13,22 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace caller {
 
-/// Once this process ends, or the object goes, stops each server in a subdirectory of
-/// `directory`, as an immediate shutdown, and removes `directory` with all that is in it.
-class Watchdog {
+/// Once this process ends, or the object goes, runs `command`, a program and its arguments.
+class Afterwards {
  public:
-  explicit Watchdog(const std::filesystem::path& directory, const char* script = VDB_STOP_SERVERS) {
+  explicit Afterwards(const std::vector<std::string>& command) {
     std::array<int, 2> alive{};
     std::array<int, 2> done{};
     if (pipe2(alive.data(), O_CLOEXEC) != 0 || pipe2(done.data(), O_CLOEXEC) != 0) {
       throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    const char* const arguments[] = {"sh", "-c", kScript, script, directory.c_str(), nullptr};
+    std::vector<const char*> arguments = {"sh", "-c", kScript};
+    for (const std::string& argument : command) arguments.push_back(argument.c_str());
+    arguments.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
       // Nothing but system calls until the shell runs. Forked once more, it is nobody's child and
@@ -36,7 +39,7 @@ class Watchdog {
       dup2(alive[0], STDIN_FILENO);
       dup2(done[1], STDOUT_FILENO);
       closefrom(STDERR_FILENO + 1);
-      execve("/bin/sh", const_cast<char**>(arguments), environ);
+      execve("/bin/sh", const_cast<char**>(arguments.data()), environ);
       _exit(127);
     }
     close(alive[0]);
@@ -49,19 +52,19 @@ class Watchdog {
       close(done_);
       throw std::system_error(error, std::generic_category(), "no watchdog");
     }
-    // The shell says that it runs and can run the script. Whatever failed before that, the second
-    // fork, the exec or the script, the pipe ends unsaid, once nothing holds it open.
+    // The shell says that it runs and can run the program. Whatever failed before that, the second
+    // fork, the exec or the program, the pipe ends unsaid, once nothing holds it open.
     if (!received()) {
       close(alive_);
       close(done_);
-      throw std::runtime_error(std::string("the watchdog did not start, to run ") + script);
+      throw std::runtime_error("the watchdog did not start, to run " + command.front());
     }
   }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
+  Afterwards(const Afterwards&) = delete;
+  Afterwards& operator=(const Afterwards&) = delete;
 
   /// Lets the watchdog do its work, and waits until it has.
-  ~Watchdog() {
+  ~Afterwards() {
     close(alive_);
     while (received()) {
     }
@@ -73,7 +76,7 @@ class Watchdog {
   // that of this process. Should this process be gone before it has read the word, the shell must
   // still go on.
   static constexpr char kScript[] =
-      R"(trap '' PIPE; [ -x "$0" ] || exit; echo; cat >/dev/null; exec "$0" "$1")";
+      R"(trap '' PIPE; [ -x "$0" ] || exit; echo; cat >/dev/null; exec "$0" "$@")";
 
   /// Whether a byte came from the watchdog, rather than the end of what it writes.
   bool received() const {
@@ -86,6 +89,14 @@ class Watchdog {
 
   int alive_ = -1;
   int done_ = -1;
+};
+
+/// Once this process ends, or the object goes, stops each server in a subdirectory of
+/// `directory`, as an immediate shutdown, and removes `directory` with all that is in it.
+class Watchdog : public Afterwards {
+ public:
+  explicit Watchdog(const std::filesystem::path& directory, const char* script = VDB_STOP_SERVERS)
+      : Afterwards({script, directory.string()}) {}
 };
 
 }  // namespace caller
