@@ -17,6 +17,10 @@ namespace Vantrel::VDB {
 /// change where its path leads: it is no symbolic link, each directory on the way belongs to root
 /// or to its owner and may be written by nobody else (a sticky one only on the way to an entry of
 /// root's), and each link on the way is root's, in a directory of root's.
+///
+/// A statement on the stand-in's own connections to the local server, through that socket, that
+/// takes longer than 30 s, the caller's in `execToVector` too, ends that connection and fails,
+/// whatever the other end does.
 class VDB_API PSserver {
  public:
   /// The data directory, which the first start creates, and the port. Contacts nothing.
