@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -68,6 +69,12 @@ template <class Result>
 Result withSettings(Settings named, Origin origin, Result (*fromString)(const char*),
                     Result (*fromLists)(const char* const*, const char* const*, int)) {
   if (origin == Origin::kOwn) {
+    // Even listing libpq's settings would read the service's file.
+    if (const char* const service = std::getenv("PGSERVICE")) {
+      throw VDBexception("PGSERVICE is set, to '" + std::string(service) +
+                         "', and libpq would look that service up: the stand-in makes no "
+                         "connection of its own while it is set");
+    }
     named.insert(std::begin(kOwnSettings), std::end(kOwnSettings));
     return fromString(everySetting(std::move(named)).c_str());
   }
