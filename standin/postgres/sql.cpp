@@ -112,7 +112,7 @@ void makeOwn(PGconn* connection, const std::string& place) {
       PQsetnonblocking(connection, 1) != 0) {
     throw VDBexception(lastError(connection));
   }
-  own.release();  // to the connection
+  static_cast<void>(own.release());  // to the connection, which frees it with itself
 }
 
 const Own* ownOf(const PGconn* connection) {
