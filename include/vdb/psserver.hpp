@@ -18,6 +18,13 @@ namespace Vantrel::VDB {
 /// each directory on the way belongs to root or to its owner and may be written by nobody else (a
 /// sticky one only on the way to an entry of root's), and each link on the way is root's, in a
 /// directory of root's. Its owner must have an account, and may search each directory on the way.
+///
+/// The stand-in's own connections to the local server, through that socket or for the ping of
+/// `isServerRunning`, name every setting of libpq: its PG* variables change neither where they go
+/// nor how they log in. A service named in PGSERVICE libpq would still look up, so while PGSERVICE
+/// is set, even to the empty text, they are refused, and the members that need one fail. A
+/// statement on one of them that takes longer than 30 s, the caller's in `execToVector` too, ends
+/// that connection and fails, whatever the other end does.
 class VDB_API PSserver {
  public:
   /// The data directory, which the first start creates, and the port. Contacts nothing.
@@ -42,7 +49,8 @@ class VDB_API PSserver {
 
   /// Whether a server runs in the data directory.
   bool isALocalServerRunning() const;
-  /// Whether a server answers on this port, at the host that was last started.
+  /// Whether a server answers on this port, at the host that was last started. For the local
+  /// server, throws while PGSERVICE is set.
   bool isServerRunning() const;
 
   /// How many clients the local server has in that database, or in all for the empty text; -1

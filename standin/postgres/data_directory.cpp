@@ -512,7 +512,7 @@ sql::Connection DataDirectory::connect() const {
   // The directory's own path may be too long for a socket, or hold a comma that libpq would split.
   return sql::connect("postgres", kSuperuser, "",
                       VDB_DESCRIPTOR_DIR "/" + std::to_string(descriptor()), port(),
-                      sql::Origin::kOwn);
+                      sql::Origin::kOwn, path_.string());
 }
 
 void DataDirectory::create() const {

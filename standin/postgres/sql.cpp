@@ -1,12 +1,24 @@
 #include "standin/postgres/sql.hpp"
 
+#include <libpq-events.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <map>
+#include <system_error>
 #include <utility>
 
 #include "vdb/types.hpp"
 
 namespace Vantrel::VDB::sql {
 namespace {
+
+using std::chrono::steady_clock;
 
 constexpr char kTimeoutSeconds[] = "10";
 
@@ -57,6 +69,12 @@ template <class Result>
 Result withSettings(Settings named, Origin origin, Result (*fromString)(const char*),
                     Result (*fromLists)(const char* const*, const char* const*, int)) {
   if (origin == Origin::kOwn) {
+    // Even listing libpq's settings would read the service's file.
+    if (const char* const service = std::getenv("PGSERVICE")) {
+      throw VDBexception("PGSERVICE is set, to '" + std::string(service) +
+                         "', and libpq would look that service up: the stand-in makes no "
+                         "connection of its own while it is set");
+    }
     named.insert(std::begin(kOwnSettings), std::end(kOwnSettings));
     return fromString(everySetting(std::move(named)).c_str());
   }
@@ -71,6 +89,121 @@ Result withSettings(Settings named, Origin origin, Result (*fromString)(const ch
   return fromLists(keywords.data(), values.data(), /*expand_dbname=*/0);
 }
 
+/// What libpq keeps with a connection of the stand-in's own, as the data of `ownEvents`: that it is
+/// one, and where its server is. It goes with the connection.
+struct Own {
+  std::string place;
+};
+
+int ownEvents(PGEventId event, void* info, void* /*passThrough*/) {
+  if (event == PGEVT_CONNDESTROY) {
+    PGconn* const connection = static_cast<PGEventConnDestroy*>(info)->conn;
+    delete static_cast<Own*>(PQinstanceData(connection, &ownEvents));
+  }
+  return 1;
+}
+
+/// Marks a connection as the stand-in's own. Its statements then have a deadline, and so that
+/// neither they nor its end can wait on the other end, it never blocks.
+void makeOwn(PGconn* connection, const std::string& place) {
+  auto own = std::make_unique<Own>(Own{place});
+  if (!PQregisterEventProc(connection, &ownEvents, "vdb", nullptr) ||
+      !PQsetInstanceData(connection, &ownEvents, own.get()) ||
+      PQsetnonblocking(connection, 1) != 0) {
+    throw VDBexception(lastError(connection));
+  }
+  static_cast<void>(own.release());  // to the connection, which frees it with itself
+}
+
+const Own* ownOf(const PGconn* connection) {
+  return static_cast<const Own*>(PQinstanceData(connection, &ownEvents));
+}
+
+/// What one of a pair of libpq's functions gives for a statement: the one that takes the statement
+/// alone, which may be several, or with `values` the one that takes parameters.
+template <class Result>
+Result submit(PGconn* connection, const std::string& statement,
+              const std::vector<const char*>& values, Result (*alone)(PGconn*, const char*),
+              Result (*withParams)(PGconn*, const char*, int, const Oid*, const char* const*,
+                                   const int*, const int*, int)) {
+  if (values.empty()) return alone(connection, statement.c_str());
+  return withParams(connection, statement.c_str(), static_cast<int>(values.size()), nullptr,
+                    values.data(), nullptr, nullptr, 0);
+}
+
+/// A result that libpq allocated.
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+/// What a report calls a statement: by its command, its first word. What follows may be a
+/// password's verifier, or the caller's data.
+std::string commandOf(const std::string& statement) {
+  const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  const auto start = std::find_if_not(statement.begin(), statement.end(), [](char c) {
+    return std::isspace(static_cast<unsigned char>(c));
+  });
+  const std::string word(start, std::find_if_not(start, statement.end(), letter));
+  return word.empty() ? "a statement" : "the " + word + " statement";
+}
+
+/// PQexec, or PQexecParams with `values`, with a deadline: each wait on the other end is a poll
+/// of the connection's socket that ends by then. Past it, the connection is shut down, so that
+/// the server sees it end and libpq meets its end at once in whatever comes next, and this throws.
+PGresult* runByDeadline(PGconn* connection, const std::string& statement,
+                        const std::vector<const char*>& values, const Own& own) {
+  const auto deadline = steady_clock::now() + kStatementLimit;
+  const auto await = [&](short events) {
+    for (;;) {
+      const int socket = PQsocket(connection);
+      if (socket < 0) throw VDBexception(lastError(connection));
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+      if (left.count() <= 0) {
+        shutdown(socket, SHUT_RDWR);
+        throw VDBexception(commandOf(statement) + " took longer than " +
+                           std::to_string(kStatementLimit.count()) + " s on the server in " +
+                           own.place + ", and its connection was ended");
+      }
+      pollfd ready = {socket, events, 0};
+      const int count =
+          poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+      if (count > 0) return;
+      if (count < 0 && errno != EINTR) {
+        throw VDBexception("poll: " + std::generic_category().message(errno));
+      }
+    }
+  };
+  const auto consume = [&] {
+    if (!PQconsumeInput(connection)) throw VDBexception(lastError(connection));
+  };
+
+  if (!submit(connection, statement, values, &PQsendQuery, &PQsendQueryParams)) {
+    throw VDBexception(lastError(connection));
+  }
+  // Whatever the server sends meanwhile is taken in, so that neither end waits on the other.
+  for (int unsent = 0; (unsent = PQflush(connection)) != 0;) {
+    if (unsent < 0) throw VDBexception(lastError(connection));
+    await(POLLIN | POLLOUT);
+    consume();
+  }
+  // As PQexec does: the last result, or the first that ends the exchange.
+  Result last(nullptr, &PQclear);
+  for (;;) {
+    while (PQisBusy(connection)) {
+      await(POLLIN);
+      consume();
+    }
+    Result next(PQgetResult(connection), &PQclear);
+    if (!next) break;
+    const ExecStatusType status = PQresultStatus(next.get());
+    last = std::move(next);
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH ||
+        PQstatus(connection) == CONNECTION_BAD) {
+      break;
+    }
+  }
+  return last.release();
+}
+
 /// Takes over a text that libpq allocated, or throws the reason why it did not.
 std::string take(PGconn* connection, char* text) {
   const std::unique_ptr<char, decltype(&PQfreemem)> owner(text, &PQfreemem);
@@ -82,7 +215,7 @@ std::string take(PGconn* connection, char* text) {
 
 Connection connect(const std::string& database, const std::string& user,
                    const std::string& password, const std::string& host, const std::string& port,
-                   Origin origin) {
+                   Origin origin, const std::string& place) {
   const Settings named = {{"dbname", database},
                           {"user", user},
                           {"password", password},
@@ -92,6 +225,7 @@ Connection connect(const std::string& database, const std::string& user,
                           {"connect_timeout", kTimeoutSeconds}};
   Connection connection(withSettings(named, origin, &PQconnectdb, &PQconnectdbParams), &PQfinish);
   if (PQstatus(connection.get()) != CONNECTION_OK) throw VDBexception(lastError(connection.get()));
+  if (origin == Origin::kOwn) makeOwn(connection.get(), place);
   // By default, notices would go to the standard error of the host process.
   PQsetNoticeProcessor(
       connection.get(), [](void*, const char*) {}, nullptr);
@@ -109,11 +243,10 @@ Rows run(PGconn* connection, const std::string& statement, const Params& params)
     if (param.find('\0') != std::string::npos) throw VDBexception("a text holds a NUL byte");
     values.push_back(param.c_str());
   }
-  const std::unique_ptr<PGresult, decltype(&PQclear)> result(
-      values.empty() ? PQexec(connection, statement.c_str())
-                     : PQexecParams(connection, statement.c_str(), static_cast<int>(values.size()),
-                                    nullptr, values.data(), nullptr, nullptr, 0),
-      &PQclear);
+  const Own* const own = ownOf(connection);
+  const Result result(own ? runByDeadline(connection, statement, values, *own)
+                          : submit(connection, statement, values, &PQexec, &PQexecParams),
+                      &PQclear);
 
   const ExecStatusType status = PQresultStatus(result.get());
   if (status == PGRES_FATAL_ERROR) throw VDBexception(lastError(connection));

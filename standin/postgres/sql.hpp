@@ -3,6 +3,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,21 +21,35 @@ enum class Origin {
   /// comes from the PG* variables, a service file and the password file, or libpq's defaults.
   kCaller,
   /// The stand-in's own, to a server that it runs: every setting is named, so that nothing in the
-  /// caller's environment changes where the connection goes or how it logs in. Still, a service
-  /// in PGSERVICE is looked up, which fills nothing but can make the connection fail; and libpq
-  /// sends PGDATESTYLE, PGTZ and PGGEQO to the server as session settings, which nothing outranks.
+  /// caller's environment changes where the connection goes or how it logs in. A service named in
+  /// PGSERVICE, even the empty one, libpq would still look up, and its file could make the
+  /// connection fail or wait on a pipe: while PGSERVICE is set, these connections are refused.
+  /// libpq also sends PGDATESTYLE, PGTZ and PGGEQO to the server as session settings, which
+  /// nothing outranks. Each statement on such a connection has a deadline, kStatementLimit.
   kOwn,
 };
 
-/// Throws with the server's message if that fails.
+/// How long a statement on a connection of the stand-in's own may take, from its sending to its
+/// last result, whatever the other end does. The stand-in's own statements take moments on a server
+/// that it runs; the caller's in `PSserver::execToVector` may take longer, to make a database or
+/// to wait for a lock that a client holds. Three times the 10 s that a login may take leaves room
+/// for those, on a busy machine.
+inline constexpr std::chrono::seconds kStatementLimit{30};
+
+/// Throws with the server's message if that fails, and for `Origin::kOwn` while PGSERVICE is set.
+/// `place` names the server of a connection of the stand-in's own in the report of a statement
+/// past its deadline.
 Connection connect(const std::string& database, const std::string& user,
                    const std::string& password, const std::string& host, const std::string& port,
-                   Origin origin);
+                   Origin origin, const std::string& place = "");
 
-/// Whether a server there accepts connections.
+/// Whether a server there accepts connections. Throws for `Origin::kOwn` while PGSERVICE is set.
 bool answers(const std::string& host, const std::string& port, Origin origin);
 
-/// Runs `statement` with `params` as $1, $2, ...; without any, it may be several statements.
+/// Runs `statement` with `params` as $1, $2, ...; without any, it may be several statements. On a
+/// connection of the stand-in's own, a statement that has not ended by its deadline ends the
+/// connection, which fails at once from then on, and throws, naming the statement's command and
+/// where its server is.
 Rows run(PGconn* connection, const std::string& statement, const Params& params = {});
 
 std::string quoteIdentifier(PGconn* connection, const std::string& name);

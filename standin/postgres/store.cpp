@@ -134,8 +134,11 @@ void Store::atomically(const std::function<void()>& work) const {
   try {
     work();
   } catch (...) {
-    // If this fails too, the connection is lost and the server has rolled back.
-    PQclear(PQexec(connection_, nested ? "ROLLBACK TO vdb; RELEASE vdb" : "ROLLBACK"));
+    // If this fails too, the connection is lost or ended, and the server rolls back.
+    try {
+      sql::run(connection_, nested ? "ROLLBACK TO vdb; RELEASE vdb" : "ROLLBACK");
+    } catch (const std::exception&) {
+    }
     throw;
   }
   run(nested ? "RELEASE vdb" : "COMMIT");

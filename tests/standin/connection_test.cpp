@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -347,8 +349,6 @@ using CallersEnvironment = ExportTest;
 
 TEST_F(CallersEnvironment, ReachesTheCallersConnectionsButNoneOfTheStandInsOwn) {
   const Server own;
-  const std::string services = own.parent / "services.conf";
-  std::ofstream(services) << "[elsewhere]\nhostaddr=127.0.0.2\nreplication=true\n";
   // Each of these would send a connection elsewhere, change how it logs in, or let it do less.
   const std::vector<Variables> hostile = {
       {{"PGHOSTADDR", "127.0.0.2"}},
@@ -359,7 +359,6 @@ TEST_F(CallersEnvironment, ReachesTheCallersConnectionsButNoneOfTheStandInsOwn) 
       {{"PGREQUIREPEER", "nobody"}},
       {{"PGTARGETSESSIONATTRS", "standby"}},
       {{"PGAPPNAME", "the caller's"}},
-      {{"PGSERVICEFILE", services}, {"PGSERVICE", "elsewhere"}},
   };
   const auto queries_succeed = [&](const std::string& what) {
     EXPECT_EQ(invoke<int>("PSserver_isServerRunning", own.control), 1) << what;
@@ -392,6 +391,45 @@ TEST_F(CallersEnvironment, ReachesTheCallersConnectionsButNoneOfTheStandInsOwn) 
     EXPECT_TRUE(failed_with("server does not support SSL, but SSL was required"));
   }
   EXPECT_EQ(number("PSQL_isConnected", own.connect("PSQL", "Vantrel")), 1U);
+}
+
+TEST_F(CallersEnvironment, ANamedServiceKeepsTheStandInFromConnectionsOfItsOwnAndSaysSo) {
+  const Server own;
+  own.start();
+  const std::string services = own.parent / "services.conf";
+  std::ofstream(services) << "[elsewhere]\nhostaddr=127.0.0.2\nreplication=true\n";
+  const std::string pipe = own.parent / "pipe.conf";  // which libpq would wait to open
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> named[] = {
+      {"elsewhere", services}, {"", services}, {"elsewhere", pipe}};
+  for (const auto& [service, file] : named) {
+    const std::string what = "'" + service + "' in " + file;
+    const Environment environment({{"PGSERVICE", service}, {"PGSERVICEFILE", file}});
+    const std::string refusal = "PGSERVICE is set, to '" + service +
+                                "', and libpq would look that service up: the stand-in makes no "
+                                "connection of its own while it is set";
+    Unsigned running = 1;
+    std::string reported;
+    int connections = 0;
+    const auto took = timed(
+        [&] {
+          running = number("PSserver_isServerRunning", own.control);
+          reported = raised();
+          connections = invoke<int>("PSserver_numberOfConnections__SWIG_1", own.control);
+        },
+        std::chrono::seconds(10), [&] { close(open(pipe.c_str(), O_RDWR | O_NONBLOCK)); });
+    EXPECT_LT(took, std::chrono::seconds(10)) << what;
+    EXPECT_EQ(running, 0U) << what;
+    EXPECT_EQ(reported, application(refusal)) << what;
+    EXPECT_EQ(connections, -1) << what;
+    EXPECT_EQ(own.error(), refusal) << what;
+  }
+
+  // As any program of the caller's, a connection that the caller asks for goes where the service
+  // says.
+  const Environment elsewhere({{"PGSERVICE", "elsewhere"}, {"PGSERVICEFILE", services}});
+  own.connect("PSQL", "Vantrel");
+  EXPECT_TRUE(failed_with("127.0.0.2"));
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/standin/watchdog.hpp"
@@ -115,6 +119,26 @@ class DatabaseTest : public ExportTest {
   static inline std::unique_ptr<Server> server;
   const Owner db = connect();
 };
+
+/// How long `call` takes, on a thread of its own. Should it still run after `limit`, `release`
+/// keeps ending what it may wait on until it returns, so that a test that it holds up fails rather
+/// than hangs.
+inline std::chrono::steady_clock::duration timed(const std::function<void()>& call,
+                                                 std::chrono::seconds limit,
+                                                 const std::function<void()>& release) {
+  const auto start = std::chrono::steady_clock::now();
+  std::promise<void> returned;
+  const std::future<void> done = returned.get_future();
+  std::jthread thread([&] {
+    call();
+    returned.set_value();
+  });
+  if (done.wait_for(limit) == std::future_status::timeout) {
+    while (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout) release();
+  }
+  thread.join();
+  return std::chrono::steady_clock::now() - start;
+}
 
 /// Whether exactly one ApplicationException is pending, and it says `part`.
 inline testing::AssertionResult failed_with(const std::string& part) {
