@@ -36,10 +36,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # pointer out of line in them; within 60%, it still leaves the growing vector's reservation out
   # of line in a range insertion.
   add_compile_options(--param=inline-unit-growth=80)
-  # An export's failure paths would move to a section of their own after the prologue has been
-  # placed for the whole function; kept in the function, they take the frame that they need with
-  # them, and the path of success of an export such as a text getter needs none.
-  add_compile_options(-fno-reorder-blocks-and-partition)
 endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -23,21 +23,16 @@
 namespace binding {
 namespace frame {
 
-/// The message with which an argument is refused, or null if it passes its null test.
+/// Whether an argument passes its null test. If not, that has been reported.
 template <class Param>
-VDB_INLINE Text refusal([[maybe_unused]] Passed<Param> value) {
+VDB_INLINE bool accept([[maybe_unused]] Passed<Param> value) {
   if constexpr (requires { Argument<Param>::is_null(value); }) {
-    if (Argument<Param>::is_null(value)) return Argument<Param>::null_message.text;
+    if (Argument<Param>::is_null(value)) {
+      report_null(Argument<Param>::null_message.text);
+      return false;
+    }
   }
-  return nullptr;
-}
-
-/// The first refusal in parameter order, then that of a missing object, or null.
-template <class... Params>
-VDB_INLINE Text first_refusal(bool object_missing, Passed<Params>... values) {
-  Text message = nullptr;
-  static_cast<void>(((message = refusal<Params>(values)) || ...));
-  return message || !object_missing ? message : missing_object.text;
+  return true;
 }
 
 /// The callee's call, with the export's locals for its parameters.
@@ -84,19 +79,17 @@ VDB_INLINE Returned<R> run(Signature<R, Params...> /*of the callee*/, bool objec
                 "the export's parameters do not match the callee's");
   static_assert(std::is_nothrow_default_constructible_v<Outgoing<R>>);
 
-  // The holder of a result comes before the null tests are acted on. Without one, a refusal ends
-  // the export by a jump, so that its path of success needs no frame for it.
-  constexpr bool held = !std::is_same_v<Holder<R>, NoHolder>;
-  const Text refused = first_refusal<Params...>(object_missing, values...);
-  if (!held && refused) return refuse<Returned<R>>(refused);
-
   // Made within the try, the arguments outlive it, since a text result may refer to one of them.
   Later<std::tuple<Argument<Params>...>> arguments;
   Outgoing<R> outgoing;
   Translation in_force = Translation::none;
   try {
     Holder<R> holder;
-    if (held && refused) return refuse<Returned<R>>(refused);
+    if (!(accept<Params>(values) && ...)) return Returned<R>();
+    if (object_missing) {
+      report_null(missing_object.text);
+      return Returned<R>();
+    }
     complete<translation, R>(in_force, holder, outgoing, callee, arguments.make(values...));
   } catch (...) {
     SWIG_CSharpException(in_force);

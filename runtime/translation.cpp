@@ -1,6 +1,5 @@
 #include "runtime/translation.hpp"
 
-#include <cstdint>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -69,18 +68,6 @@ void SWIG_CSharpException(Translation translation) noexcept {
 void report_null(Text message) noexcept {
   SWIG_CSharpSetPendingExceptionArgument(SWIG_CSharpArgumentNullException, message, nullptr);
 }
-
-template <class R>
-R report_null_as(Text message) noexcept {
-  report_null(message);
-  return R();
-}
-
-template void report_null_as<void>(Text message) noexcept;
-template void* report_null_as<void*>(Text message) noexcept;
-template std::int32_t report_null_as<std::int32_t>(Text message) noexcept;
-template std::uint32_t report_null_as<std::uint32_t>(Text message) noexcept;
-template double report_null_as<double>(Text message) noexcept;
 
 void throw_out_of_range(Text what) {
   throw std::out_of_range(what);

@@ -49,21 +49,14 @@ if(NOT INSTRUMENTED)
   refuse("${symbols}" "_ZGV[^\n]*" "It has a static object with a constructor")
 endif()
 
-# Where the code is plain x86-64 from GCC: a text result reads the string callback straight from
-# its variable, not through the table of addresses, and a text getter's path of success takes no
-# frame for its failure paths, so that it ends by a jump.
+# Where the code is x86-64 from GCC: a text result reads the string callback straight from its
+# variable, not through the table of addresses that a shared library keeps for what a program
+# might replace.
 set(plain NOT INSTRUMENTED AND NOT LIBRARY MATCHES "\\.dll$")
 if(${plain} AND PROCESSOR MATCHES "^(x86_64|AMD64)$" AND COMPILER STREQUAL "GNU")
   run(code "${OBJDUMP}" --disassemble --no-show-raw-insn)
   refuse("${code}" "lea[^\n]*<_ZN7binding27SWIG_csharp_string_callbackE>"
     "It reaches the string callback through its address")
-  string(REGEX MATCH "<CSharp_VDB_string_vector_getitem>:\n([^\n]+\n)*" getter "${code}")
-  string(REGEX MATCH "^([^\n]*\n)*[^\n]*jmp +\\*%rax" path "${getter}")
-  if(NOT path)
-    message(SEND_ERROR "string_vector_getitem does not end by a jump to the string callback")
-  endif()
-  refuse("${path}" "[^\n]*(push|sub +\\$0x[0-9a-f]+,%rsp)[^\n]*"
-    "string_vector_getitem takes a frame on its path of success")
 elseif(${plain})
   message(STATUS "The code of a text result is checked for GCC on x86-64 only")
 endif()
