@@ -144,13 +144,14 @@ class VectorMembers {
   }
 
   /// Makes the copies at the end, where a failed one leaves the elements before it as they were,
-  /// then rotates them into place unless they were appended. The values are reached by index, and
-  /// the end has room, so that they may be the vector itself.
+  /// then rotates them into place unless they were appended. The end has room, so the values stay
+  /// where they are, and may be the vector itself.
   static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
     const std::size_t size = vector.size();
     const std::size_t count = values.size();
+    const T* const source = values.data();  // stays where it is, since nothing is reallocated
     try {
-      for (std::size_t i = 0; i < count; ++i) vector.push_back(values[i]);
+      for (std::size_t i = 0; i < count; ++i) vector.push_back(source[i]);
     } catch (...) {
       while (vector.size() > size) vector.pop_back();
       throw;
