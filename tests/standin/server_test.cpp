@@ -478,10 +478,12 @@ TEST_F(ServerControl, WithoutAServerEachOperationFailsWithAReason) {
 
 using TestServer = ExportTest;
 
-/// Whether `done` holds within ten seconds.
-bool wait_until(const std::function<bool()>& done) {
-  for (int tries = 0; tries < 100 && !done(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+/// Whether `done` holds within `limit`.
+bool wait_until(const std::function<bool()>& done,
+                std::chrono::seconds limit = std::chrono::seconds(10)) {
+  constexpr auto kTick = std::chrono::milliseconds(100);
+  for (std::chrono::milliseconds waited{0}; waited < limit && !done(); waited += kTick) {
+    std::this_thread::sleep_for(kTick);
   }
   return done();
 }
@@ -930,11 +932,9 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
   ASSERT_TRUE(reported && seized) << "cannot trace pg_ctl";
 
   // As a guard, should the wait never end: once the tracer goes, pg_ctl goes too.
-  for (int tries = 0; tries < 400 && !done; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const bool returned = wait_until([&] { return done.load(); }, std::chrono::seconds(40));
   const auto waited = std::chrono::steady_clock::now() - began;
-  ASSERT_TRUE(done) << "still waiting after 40 s";
+  ASSERT_TRUE(returned) << "still waiting after 40 s";
   EXPECT_EQ(running, 0U);
   EXPECT_TRUE(error.find("pg_ctl ran longer than 10 s") != std::string::npos &&
               error.find("did not go away") != std::string::npos)
