@@ -143,10 +143,11 @@ class VectorMembers {
 
   /// Makes the copies at the end, where a failed one is taken off again, then rotates them into
   /// place unless they were appended. The end has room, so the values stay where they are, and may
-  /// be the vector itself. The rotation moves only the elements from `index` on, by swaps of move
-  /// construction, move assignment and destruction; a move that throws there, as none of the
-  /// library's do, leaves the elements before `index`, the storage and the capacity as they were,
-  /// and the elements from `index` on valid in no given order, as the standard insertion would.
+  /// be the vector itself. The rotation swaps only the elements from `index` on, a library class's
+  /// by a move construction, two move assignments and a destruction. A move that throws there, as
+  /// none of the stand-in's do, leaves the elements before `index`, the storage and the capacity as
+  /// they were, and the elements from `index` on valid in no given order, as the standard insertion
+  /// would.
   static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
     const std::size_t size = vector.size();
     const std::size_t count = values.size();
