@@ -128,24 +128,26 @@ class VectorMembers {
   /// The standard insertion moves elements before it copies the values: with room, it moves the
   /// later elements up and then copies over them; growing, it moves the elements into the new
   /// storage and then copies the values there. A copy that failed then would lose elements or leave
-  /// them twice. Here the vector changes only once every copy exists, and from then on only by
-  /// steps that cannot fail. So a failure leaves the vector as it was, its capacity too, and the
-  /// values may be the vector itself.
+  /// them twice. Here every copy exists before any element moves, so a failed copy leaves the
+  /// vector as it was, its capacity and its storage too, and the values may be the vector itself.
+  /// Only growth builds new storage: with room, the elements stay where they are, and so does
+  /// whatever points at those before the insertion point.
   static void insert_copies(Vector& vector, Position position, const Vector& values) {
     if (values.empty()) return;
     if (values.size() > vector.capacity() - vector.size()) {
       rebuild(vector, position, values, grown_capacity(vector, values.size()));
-    } else if (kShiftsInPlace || position == vector.end()) {
-      insert_in_room(vector, static_cast<std::size_t>(position - vector.begin()), values);
     } else {
-      // Moving the later elements up could fail, so the storage is built anew, as when it grows.
-      rebuild(vector, position, values, vector.capacity());
+      insert_in_room(vector, static_cast<std::size_t>(position - vector.begin()), values);
     }
   }
 
-  /// Makes the copies at the end, where a failed one leaves the elements before it as they were,
-  /// then rotates them into place unless they were appended. The end has room, so the values stay
-  /// where they are, and may be the vector itself.
+  /// Makes the copies at the end, where a failed one is taken off again, then rotates them into
+  /// place unless they were appended. The end has room, so the values stay where they are, and may
+  /// be the vector itself. The rotation swaps only the elements from `index` on, a library class's
+  /// by a move construction, two move assignments and a destruction. A move that throws there, as
+  /// none of the stand-in's do, leaves the elements before `index`, the storage and the capacity as
+  /// they were, and the elements from `index` on valid in no given order, as the standard insertion
+  /// would.
   static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
     const std::size_t size = vector.size();
     const std::size_t count = values.size();
@@ -202,11 +204,6 @@ class VectorMembers {
     const std::size_t capacity = size + std::max(size, added);
     return capacity < size || capacity > vector.max_size() ? vector.max_size() : capacity;
   }
-
-  /// Elements are rotated in place only where nothing that a rotation does can fail.
-  static constexpr bool kShiftsInPlace = std::is_nothrow_move_constructible_v<T> &&
-                                         std::is_nothrow_move_assignable_v<T> &&
-                                         std::is_nothrow_swappable_v<T>;
 
   /// An element leaves for new storage by a move, or by a copy where a move could fail.
   static constexpr bool kMovesAcross =

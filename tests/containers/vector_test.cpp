@@ -103,12 +103,36 @@ class Vector : public ExportTest, public testing::WithParamInterface<Family> {
     const auto element = member<Handle>(getter, vector, index);
     if (!element) return 0;
     if (family.kind == Kind::text) return std::stoi(text_of(element));
-    const bool is_address =
-        getter == "getitem" && (family.kind == Kind::row || family.kind == Kind::property);
-    const Owner freed(family.element, is_address ? nullptr : element);
+    const Owner freed(family.element, getter == "getitem" && is_address() ? nullptr : element);
+    return label_of(element);
+  }
+
+  /// Whether `getitem` gives the address of the element: a row or a property.
+  bool is_address() const { return family.kind == Kind::row || family.kind == Kind::property; }
+
+  /// The label of a row, a property or a model object, through its handle.
+  int label_of(Handle element) {
     return std::stoi(family.kind == Kind::row ? texts_in(element).at(0)
                                               : text(family.element + "_name", element));
   }
+
+  /// What `getitem` gave for an element, to be read again later: the label of a number or a text,
+  /// which cross as copies, or else the handle, which `owner` frees if it is the caller's.
+  struct Kept {
+    int label;
+    Handle handle;
+    Owner owner;
+  };
+
+  Kept keep(const Owner& vector, int index) {
+    if (family.kind == Kind::real || family.kind == Kind::integer || family.kind == Kind::text) {
+      return {get("getitem", vector, index), nullptr, {family.name, nullptr}};
+    }
+    const auto handle = member<Handle>("getitem", vector, index);
+    return {0, handle, {family.element, is_address() ? nullptr : handle}};
+  }
+
+  int read(const Kept& kept) { return kept.handle ? label_of(kept.handle) : kept.label; }
 
   Labels labels(const Owner& vector, const std::string& getter = "getitem") {
     Labels found;
@@ -270,6 +294,45 @@ TEST_P(Vector, ReportsANullSourceBeforeANullVectorOrABadIndex) {
   EXPECT_EQ(raised(), null_argument("null object"));
 }
 
+TEST_P(Vector, KeepsItsViewsWhenARangeFitsInItsRoom) {
+  for (const bool itself : {false, true}) {
+    SCOPED_TRACE(itself ? "inserting itself" : "inserting another vector");
+    const Owner vector = own(family.name, "new_" + family.name + "__SWIG_2", 16);
+    member("AddRange", vector, make({1, 2}));
+    const Kept first = keep(vector, 0);
+    put("setitem", vector, 0, 3);
+    // A view shows whatever stands in its place; a copy, or a handle that shares the element,
+    // stays as it was and has no place in the storage to keep.
+    const bool is_view = family.kind == Kind::value || is_address();
+    ASSERT_EQ(read(first), is_view ? 3 : 1);
+    if (!is_view) continue;
+
+    // The storage of the element, and a member view into it where the element has one.
+    const auto place = [&](const Kept& kept) {
+      return kept.owner.get() ? cell<void>(kept.owner).get() : kept.handle;
+    };
+    const void* const storage = place(first);
+    const bool has_proportions = family.element == "Grade";
+    const auto proportions =
+        has_proportions ? invoke<Handle>("Grade_inclusion_proportions_get", first.handle) : nullptr;
+    if (has_proportions) invoke("double_vector_Add", proportions, 0.5);
+
+    const Owner values = make({4, 5});
+    member("AddRange", vector, make({6}));
+    member("InsertRange", vector, 1, itself ? vector : values);
+    member("InsertRange", vector, itself ? 6 : 5, make({7}));  // at the end
+    const Labels expected = itself ? Labels{3, 3, 2, 6, 2, 6, 7} : Labels{3, 4, 5, 2, 6, 7};
+
+    ASSERT_EQ(place(keep(vector, 0)), storage);  // else the views below would read freed memory
+    EXPECT_EQ(read(first), 3);
+    if (has_proportions) {
+      EXPECT_EQ(invoke<double>("double_vector_getitem", proportions, 0), 0.5);
+    }
+    EXPECT_EQ(labels(vector), expected);
+    EXPECT_EQ(member<Unsigned>("capacity", vector), 16U);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, Vector, testing::ValuesIn(kFamilies), testing::PrintToStringParamName());
 
 std::vector<Family> families_of(std::initializer_list<Kind> kinds) {
@@ -349,44 +412,29 @@ TEST_P(VectorWithViews, TakesAViewOfItsOwnElementEvenWhenItGrows) {
   }
 }
 
-TEST_P(VectorWithViews, KeepsItsStorageForARangeThatFitsAtItsEnd) {
-  const Owner vector = own(family.name, "new_" + family.name + "__SWIG_2", 8);
-  const auto first = [&] {  // where the first element stands
-    const auto view = member<Handle>("getitem", vector, 0);
-    if (family.kind != Kind::value) return static_cast<const void*>(view);
-    return static_cast<const void*>(cell<void>(Owner(family.element, view)).get());
-  };
-  member("AddRange", vector, make({1, 2}));
-  const void* const storage = first();
-  member("AddRange", vector, make({3}));
-  member("AddRange", vector, vector);
-  member("InsertRange", vector, 6, make({4}));
-  EXPECT_EQ(first(), storage);
-  EXPECT_EQ(labels(vector), (Labels{1, 2, 3, 1, 2, 3, 4}));
-  if (family.kind != Kind::value) {  // their moves cannot fail, so elements shift in place
-    member("InsertRange", vector, 1, make({5}));
-    EXPECT_EQ(first(), storage);
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(, VectorWithViews,
                          testing::ValuesIn(families_of({Kind::row, Kind::property, Kind::value})),
                          testing::PrintToStringParamName());
 
 /// An element that notes how it came to be: C4 for a copy of the element labelled 4, M4 for a move,
-/// and c4 and m4 for the same as an assignment. A move leaves 0 behind, and copies may be made to
-/// fail.
+/// and c4 and m4 for the same as an assignment. A move leaves 0 behind. Copies may be made to fail,
+/// and so may the moves that are not declared `noexcept`.
 template <bool kMovesWithoutFailing>
 struct Noted {
   static inline std::string events;
   static inline int copies_until_failure = -1;
+  static inline int moves_until_failure = -1;
 
   explicit Noted(int labelled) : label(labelled) {}
   Noted(const Noted& other) : label(other.label) {
     if (copies_until_failure-- == 0) throw std::overflow_error("no copy");
     note('C');
   }
-  Noted(Noted&& other) noexcept(kMovesWithoutFailing) : label(std::exchange(other.label, 0)) {
+  Noted(Noted&& other) noexcept(kMovesWithoutFailing) : label(other.label) {
+    if constexpr (!kMovesWithoutFailing) {
+      if (moves_until_failure-- == 0) throw std::underflow_error("no move");
+    }
+    other.label = 0;
     note('M');
   }
   Noted& operator=(const Noted& other) {
@@ -405,67 +453,125 @@ struct Noted {
   int label;
 };
 
-struct Growth {
-  Labels start;  // full
+struct Insertion {
+  Labels start;  // full but for `room` more places
   int at;        // or -1 for AddRange
   Labels added;  // or empty for the vector itself
   std::string moving, copying;
+  std::size_t room = 0;
 };
 
-/// What a growing range insertion did, and that each failed copy left the vector as it was.
 template <bool kMovesWithoutFailing>
-std::string grow(const Growth& growth) {
+using NotedMembers = binding::VectorMembers<Noted<kMovesWithoutFailing>>;
+
+template <bool kMovesWithoutFailing>
+typename NotedMembers<kMovesWithoutFailing>::Vector noted(const Labels& labels,
+                                                          std::size_t room = 0) {
+  typename NotedMembers<kMovesWithoutFailing>::Vector vector;
+  vector.reserve(labels.size() + room);
+  for (const int label : labels) vector.emplace_back(label);
+  return vector;
+}
+
+template <class Vector>
+Labels labels_in(const Vector& vector) {
+  Labels labels;
+  for (const auto& element : vector) labels.push_back(element.label);
+  return labels;
+}
+
+template <class Vector>
+void insert_range(Vector& vector, int at, const Vector& source) {
+  using Members = binding::VectorMembers<typename Vector::value_type>;
+  if (at < 0) {
+    Members::add_range(vector, source);
+  } else {
+    Members::insert_range(vector, at, source);
+  }
+}
+
+/// What a range insertion did, and that each failed copy left the vector as it was, its storage
+/// too. The storage stays unless the vector had to grow.
+template <bool kMovesWithoutFailing>
+std::string insert(const Insertion& insertion) {
   using Element = Noted<kMovesWithoutFailing>;
-  using Members = binding::VectorMembers<Element>;
-  const auto make = [](const Labels& labels) {
-    typename Members::Vector vector;
-    vector.reserve(labels.size());
-    for (const int label : labels) vector.emplace_back(label);
-    return vector;
-  };
-  const auto labels_in = [](const typename Members::Vector& vector) {
-    Labels labels;
-    for (const Element& element : vector) labels.push_back(element.label);
-    return labels;
-  };
   for (int failing = 0;; ++failing) {
-    auto vector = make(growth.start);
-    const auto values = make(growth.added);
-    const auto& source = growth.added.empty() ? vector : values;
+    auto vector = noted<kMovesWithoutFailing>(insertion.start, insertion.room);
+    const auto values = noted<kMovesWithoutFailing>(insertion.added);
+    const auto* const storage = vector.data();
+    const std::size_t capacity = vector.capacity();
     Element::events.clear();
     Element::copies_until_failure = failing;
     try {
-      if (growth.at < 0) {
-        Members::add_range(vector, source);
-      } else {
-        Members::insert_range(vector, growth.at, source);
-      }
+      insert_range(vector, insertion.at, insertion.added.empty() ? vector : values);
     } catch (const std::overflow_error&) {
-      EXPECT_EQ(labels_in(vector), growth.start) << Element::events;
-      EXPECT_EQ(vector.capacity(), growth.start.size());
+      EXPECT_EQ(labels_in(vector), insertion.start) << Element::events;
+      EXPECT_EQ(vector.capacity(), capacity);
+      EXPECT_EQ(vector.data(), storage);
       continue;
     }
-    Labels expected = growth.start;
-    const Labels& added = growth.added.empty() ? growth.start : growth.added;
-    expected.insert(growth.at < 0 ? expected.end() : expected.begin() + growth.at, added.begin(),
-                    added.end());
+    Labels expected = insertion.start;
+    expected.reserve(capacity);
+    const Labels& added = insertion.added.empty() ? insertion.start : insertion.added;
+    expected.insert(insertion.at < 0 ? expected.end() : expected.begin() + insertion.at,
+                    added.begin(), added.end());
     EXPECT_EQ(labels_in(vector), expected);
     EXPECT_EQ(vector.capacity(), expected.capacity());
+    EXPECT_EQ(vector.data() == storage, expected.size() <= capacity);
     return Element::events.substr(1);
   }
 }
 
 TEST(VectorMembers, GrowByConstructionAloneAndMoveOnlyOnceEveryCopyExists) {
-  const Growth cases[] = {
+  const Insertion cases[] = {
       {{1}, -1, {2, 3}, "C2 C3 M1 M2 M3", "C1 C2 C3"},
       {{1, 2, 3}, 1, {4, 5}, "C4 C5 M1 M4 M5 M2 M3", "C1 C4 C5 C2 C3"},
       {{1, 2, 3}, 0, {4, 5}, "C4 C5 M1 M2 M3", "C4 C5 C1 C2 C3"},
       {{}, -1, {4, 5}, "C4 C5", "C4 C5"},
       {{1, 2}, 1, {}, "C1 C2 M1 M1 M2 M2", "C1 C1 C2 C2"},
   };
-  for (const Growth& growth : cases) {
-    EXPECT_EQ(grow<true>(growth), growth.moving);
-    EXPECT_EQ(grow<false>(growth), growth.copying);
+  for (const Insertion& insertion : cases) {
+    EXPECT_EQ(insert<true>(insertion), insertion.moving);
+    EXPECT_EQ(insert<false>(insertion), insertion.copying);
+  }
+}
+
+TEST(VectorMembers, FillTheirRoomByCopiesAtTheEndThatMoveIntoPlace) {
+  const Insertion cases[] = {
+      {{1, 2, 3}, 1, {4, 5}, "C4 C5 M2 m4 m2 M3 m5 m3", "C4 C5 M2 m4 m2 M3 m5 m3", 2},
+      {{1, 2, 3}, 0, {4}, "C4 M3 m4 m3 M2 m4 m2 M1 m4 m1", "C4 M3 m4 m3 M2 m4 m2 M1 m4 m1", 3},
+      {{1, 2}, 1, {}, "C1 C2 M2 m1 m2 M2 m2 m2", "C1 C2 M2 m1 m2 M2 m2 m2", 2},
+      {{1, 2}, 2, {3}, "C3", "C3", 1},
+  };
+  for (const Insertion& insertion : cases) {
+    // The same element operations, whether the moves may fail or not.
+    EXPECT_EQ(insert<true>(insertion), insertion.moving);
+    EXPECT_EQ(insert<false>(insertion), insertion.copying);
+  }
+}
+
+TEST(VectorMembers, KeepTheElementsBeforeTheInsertionAndTheStorageWhenAMoveFails) {
+  using Element = Noted<false>;
+  Element::copies_until_failure = -1;
+  for (int failing = 0;; ++failing) {
+    auto vector = noted<false>({1, 2, 3, 4}, 2);
+    const auto* const storage = vector.data();
+    Element::moves_until_failure = failing;
+    try {
+      insert_range(vector, 2, noted<false>({5, 6}));
+    } catch (const std::underflow_error&) {
+      EXPECT_EQ(vector.data(), storage);
+      EXPECT_EQ(vector.capacity(), 6U);
+      Labels labels = labels_in(vector);
+      EXPECT_EQ(Labels(labels.begin(), labels.begin() + 2), (Labels{1, 2}));
+      std::sort(labels.begin() + 2, labels.end());  // in no given order
+      EXPECT_EQ(labels, (Labels{1, 2, 3, 4, 5, 6})) << failing;
+      continue;
+    }
+    Element::moves_until_failure = -1;
+    EXPECT_EQ(labels_in(vector), (Labels{1, 2, 5, 6, 3, 4}));
+    EXPECT_GT(failing, 0) << "nothing moved, so no failure was shown";
+    return;
   }
 }
 

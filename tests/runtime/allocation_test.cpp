@@ -174,12 +174,14 @@ TEST_F(Allocation, FailsInContainers) {
       [](Handle iterator) { invoke("range_destroy_iterator", nullptr, iterator); }, &World::range);
 }
 
-/// What a vector holds: its size, its capacity and what `element` makes of each `getitem`.
+/// What a vector holds: its size, its capacity, where its storage begins (the first of the pointers
+/// that GCC's vector is made of) and what `element` makes of each `getitem`.
 std::string held(const std::string& family, const Owner& vector,
                  const std::function<std::string(Handle)>& element) {
   const Unsigned size = number(family + "_size", vector);
-  std::string held =
-      std::to_string(size) + " of " + std::to_string(number(family + "_capacity", vector));
+  std::string held = std::to_string(size) + " of " +
+                     std::to_string(number(family + "_capacity", vector)) + " at " +
+                     std::to_string(*static_cast<const std::uintptr_t*>(vector.get()));
   for (int i = 0; i < static_cast<int>(size); ++i) {
     held += ", " + element(invoke<Handle>(family + "_getitem", vector, i));
   }
