@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/standin/fake_server.hpp"
 #include "tests/standin/server.hpp"
 
 namespace caller {
@@ -330,6 +331,43 @@ TEST_F(Connection, LargeObjectsAreTheServers) {
   EXPECT_EQ(server->query("SELECT encode(lo_get(4294967294), 'escape')"), Texts{"high"});
   text("PSQL_readLargeObject", db, 1);
   EXPECT_TRUE(failed_with("large object 1 does not exist"));
+}
+
+using ReplyWithoutARow = ExportTest;
+
+TEST_F(ReplyWithoutARow, FailsEveryReadOnTheCallersConnectionsSayingSo) {
+  const TemporaryDirectory directory;
+  FakeServer fake(directory.path(), FakeServer::Answer::kNoRow);
+  fake.plant(directory / ".s.PGSQL.1");
+  ASSERT_TRUE(fake.planted());
+  const std::unique_ptr<PGconn, decltype(&PQfinish)> lent(
+      PQsetdbLogin(directory.path().c_str(), "1", nullptr, nullptr, "postgres", "postgres", ""),
+      &PQfinish);
+  ASSERT_EQ(PQstatus(lent.get()), CONNECTION_OK) << PQerrorMessage(lent.get());
+  const Owner borrower = own("TQDB", "new_TQDB");
+  text("PSQL_connectToDatabase__SWIG_5", borrower, lent.get());
+  ASSERT_EQ(raised(), "");
+
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"connectToDatabase",
+       [&] {
+         text("PSQL_connectToDatabase__SWIG_1", own("TQDB", "new_TQDB"), "postgres", "postgres", "",
+              directory.path().c_str(), "1", "Vantrel");
+       }},
+      {"getDBsetting", [&] { text("PSQL_getDBsetting", borrower, "port"); }},
+      {"getUser", [&] { text("PSQL_getUser", borrower); }},
+      {"getPostgresSQLVersion", [&] { invoke<int>("PSQL_getPostgresSQLVersion", borrower); }},
+      {"selectOwner", [&] { invoke("PSQL_selectOwner", borrower, "someone"); }},
+      {"readLargeObject", [&] { text("PSQL_readLargeObject", borrower, 1); }},
+      {"writeLargeObject", [&] { invoke<int>("PSQL_writeLargeObject__SWIG_1", borrower, "x"); }}};
+  for (const auto& [what, read] : reads) {
+    read();
+    EXPECT_TRUE(
+        failed_with("the server's reply to the SELECT statement has no value in row 1, "
+                    "column 1"))
+        << what;
+  }
+  EXPECT_TRUE(fake.asked());
 }
 
 using Variables = std::vector<std::pair<std::string, std::string>>;

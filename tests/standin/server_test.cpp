@@ -27,6 +27,8 @@
 #include <thread>
 #include <tuple>
 
+#include "tests/standin/fake_server.hpp"
+
 namespace caller {
 namespace {
 
@@ -57,108 +59,6 @@ struct Socket {
 bool accepts(const char* address, const std::string& port) {
   return Socket(address, port, /*listening=*/false).ready;
 }
-
-/// Gives the entry at `path` to the owner of `directory`, as if that owner had left it there.
-bool as_owner_of(const std::string& directory, const std::string& path) {
-  struct stat owner = {};
-  return stat(directory.c_str(), &owner) == 0 &&
-         lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0;
-}
-
-/// A server that lets every login in and then never answers, as the owner of a data directory
-/// could put one in the place of its server's socket.
-class Silent {
- public:
-  explicit Silent(const std::string& directory) : directory_(directory) {
-    // Bound through the directory's descriptor, whose name is short enough for a socket's address.
-    const int opened = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const std::string bound = "/proc/self/fd/" + std::to_string(opened) + "/silent";
-    bound.copy(address.sun_path, sizeof address.sun_path - 1);
-    const auto* const generic = reinterpret_cast<const sockaddr*>(&address);
-    listening_ = opened >= 0 && bind(listener_, generic, sizeof address) == 0 &&
-                 listen(listener_, 4) == 0 && as_owner_of(directory, directory + "/silent");
-    close(opened);
-    if (listening_) thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
-  }
-  Silent(const Silent&) = delete;
-  Silent& operator=(const Silent&) = delete;
-  ~Silent() {
-    end();
-    close(listener_);
-  }
-
-  /// Puts it in the place of the entry at `path`.
-  void plant(const std::string& path) {
-    planted_ = listening_ && rename((directory_ + "/silent").c_str(), path.c_str()) == 0;
-  }
-
-  bool planted() const { return planted_; }
-  /// Whether anything came after a login.
-  bool asked() const { return asked_; }
-  /// Closes every connection, so that what waits on one goes on.
-  void end() {
-    thread_.request_stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void serve(const std::stop_token& stop) {
-    std::vector<pollfd> ready = {{listener_, POLLIN, 0}};
-    while (!stop.stop_requested()) {
-      if (poll(ready.data(), ready.size(), 10) <= 0) continue;
-      for (auto client = ready.begin() + 1; client != ready.end(); ++client) {
-        std::array<char, 4096> discarded{};
-        if ((client->revents & (POLLIN | POLLHUP)) == 0) continue;
-        if (read(client->fd, discarded.data(), discarded.size()) > 0) {
-          asked_ = true;
-        } else {  // gone: poll passes over a negative descriptor
-          close(client->fd);
-          client->fd = -1;
-        }
-      }
-      if ((ready.front().revents & POLLIN) != 0) {
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0 && logIn(client)) ready.push_back({client, POLLIN, 0});
-      }
-    }
-    for (auto client = ready.begin() + 1; client != ready.end(); ++client) {
-      if (client->fd >= 0) close(client->fd);
-    }
-  }
-
-  /// Reads the start-up packet and lets the client in, without asking it for a password.
-  static bool logIn(int client) {
-    std::uint32_t length = 0;
-    if (recv(client, &length, sizeof length, MSG_WAITALL) != sizeof length) return false;
-    std::string packet(ntohl(length) - sizeof length, '\0');
-    if (recv(client, packet.data(), packet.size(), MSG_WAITALL) != std::ssize(packet)) return false;
-    std::string reply;
-    const auto message = [&](char type, const std::string& content) {
-      const std::uint32_t size = htonl(static_cast<std::uint32_t>(sizeof size + content.size()));
-      reply += type;
-      reply.append(reinterpret_cast<const char*>(&size), sizeof size);
-      reply += content;
-    };
-    message('R', std::string(4, '\0'));  // AuthenticationOk
-    for (const auto& [name, value] : {std::pair{"server_version", "15.0"},
-                                      {"client_encoding", "UTF8"},
-                                      {"standard_conforming_strings", "on"}}) {
-      message('S', std::string(name) + '\0' + value + '\0');
-    }
-    message('K', std::string("\0\0\0\1\0\0\0\2", 8));  // the backend's process and key
-    message('Z', "I");                                 // ready for a query
-    return write(client, reply.data(), reply.size()) == std::ssize(reply);
-  }
-
-  const std::string directory_;
-  const int listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool listening_ = false;
-  std::atomic<bool> planted_ = false;
-  std::atomic<bool> asked_ = false;
-  std::jthread thread_;
-};
 
 class ServerControl : public ExportTest {
  protected:
@@ -356,7 +256,7 @@ TEST_F(ServerControl, AServerThatLetsTheLoginInButNeverAnswersHoldsAStatementOnl
       {"SELECT", /*during the start=*/false,
        [&] { return status("numberOfConnections__SWIG_1"); }}};
   for (const auto& [command, during, call] : cases) {
-    Silent silent(server.directory);
+    FakeServer silent(server.directory, FakeServer::Answer::kNever);
     std::jthread owner;
     if (during) {
       owner = std::jthread([&](const std::stop_token& stop) {
@@ -388,6 +288,40 @@ TEST_F(ServerControl, AServerThatLetsTheLoginInButNeverAnswersHoldsAStatementOnl
     EXPECT_GE(took, kBound) << command;
     EXPECT_LT(took, kBound + kMargin) << command;
     std::filesystem::remove(socket);
+  }
+}
+
+TEST_F(ServerControl, AReplyWithoutARowOrWithoutEndFailsSayingSo) {
+  using Answer = FakeServer::Answer;
+  constexpr std::size_t kBound = std::size_t{256} << 20;  // of a reply kept
+  const std::string none =
+      "the server's reply to the SELECT statement has no value in row 1, "
+      "column 1";
+  const std::tuple<Answer, const char*, std::function<int()>, std::string> cases[] = {
+      {Answer::kNoRow, "numberOfConnections", [&] { return status("numberOfConnections__SWIG_1"); },
+       none},
+      {Answer::kNoRow, "restoreSchemaTQDB", [&] { return status("restoreSchemaTQDB"); }, none},
+      {Answer::kEndlessRows, "execToVector",
+       [&] {
+         int rows = 0;
+         const bool got =
+             own("string_vector", "PSserver_execToVector", server.control, "SELECT 1", &rows).get();
+         return got || raised().empty() ? 0 : -1;
+       },
+       "the reply to the SELECT statement from the server in " + server.directory +
+           " passed 256 MiB, and its connection was ended"}};
+  server.start();
+  for (const auto& [answer, what, call, report] : cases) {
+    FakeServer fake(server.directory, answer);
+    fake.plant(server.directory + "/.s.PGSQL." + server.port);
+    ASSERT_TRUE(fake.planted()) << what;
+    EXPECT_NE(call(), 0) << what;
+    EXPECT_EQ(server.error(), report) << what;
+    if (answer == Answer::kEndlessRows) {
+      // It ended the connection once it had kept the bound, before the fake's own came.
+      EXPECT_GT(fake.sent(), kBound - (std::size_t{1} << 20)) << what;
+      EXPECT_LT(fake.sent(), FakeServer::kEndlessBytes) << what;
+    }
   }
 }
 
