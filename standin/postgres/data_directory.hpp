@@ -1,26 +1,16 @@
 // A server's data directory, and PostgreSQL's programs at work on it. Every failure throws.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "standin/postgres/path_rule.hpp"
+#include "standin/postgres/program.hpp"
 #include "standin/postgres/sql.hpp"
 
 namespace Vantrel::VDB {
-
-inline constexpr char kSuperuser[] = "postgres";
-
-/// A directory on the way to a data directory, as it was when the path was walked.
-struct Passage {
-  std::filesystem::path path;
-  uid_t owner;
-  gid_t group;
-  mode_t mode;
-};
 
 /// The directory is found by its path once, when the object is made, and then reached through the
 /// descriptor that it holds: whatever becomes of the path later, this is the directory that was
@@ -60,11 +50,6 @@ class DataDirectory {
   sql::Connection connect() const;
 
  private:
-  struct Outcome {
-    bool succeeded;
-    std::string output;
-  };
-
   void create() const;
   /// Throws if the directory is absent.
   int descriptor() const;
