@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/ioprio.h>
 #include <linux/keyctl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +115,15 @@ struct Report {
     if (sigaction(signal, &reset, nullptr) != 0) fail(report, "reset its signals");
   }
   if (const Account* account = launch.account) {
+    // What a login gives: the normal class at priority 0, and for the disks the class that follows
+    // from it. What the caller has, such as a real-time class, the account would otherwise keep for
+    // all that it runs.
+    const sched_param normal = {};
+    const int noClass = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_NONE, 0);
+    if (sched_setscheduler(0, SCHED_OTHER, &normal) != 0 || setpriority(PRIO_PROCESS, 0, 0) != 0 ||
+        syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, noClass) != 0) {
+      fail(report, "take the normal priority");
+    }
     // The account's own groups, whatever group the directory has.
     if (setgroups(account->groups.size(), account->groups.data()) != 0 ||
         setgid(account->group) != 0) {
