@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/ioprio.h>
 #include <linux/keyctl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -895,7 +898,47 @@ Texts status_line(const std::string& status, const std::string& name) {
   return found;
 }
 
-TEST_F(TestServer, AsRootTheServerHasItsOwnersGroupsAndNoneOfRootsKeys) {
+/// While it lives, the calling thread runs as a real-time program may: first in first out, at nice
+/// -10, and in the real-time class for the disks. What it starts takes that on.
+class RealTime {
+ public:
+  RealTime() {
+    sched_getparam(0, &param_);
+    const sched_param first = {1};
+    set =
+        sched_setscheduler(0, SCHED_FIFO, &first) == 0 && setpriority(PRIO_PROCESS, 0, -10) == 0 &&
+        syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_RT, 4)) == 0;
+  }
+  RealTime(const RealTime&) = delete;
+  RealTime& operator=(const RealTime&) = delete;
+  ~RealTime() {
+    sched_setscheduler(0, policy_, &param_);
+    setpriority(PRIO_PROCESS, 0, nice_);
+    syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, io_);
+  }
+
+  bool set = false;
+
+ private:
+  const int policy_ = sched_getscheduler(0);
+  sched_param param_ = {};
+  const int nice_ = getpriority(PRIO_PROCESS, 0);
+  const long io_ = syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, 0);
+};
+
+/// The class of a process, its nice value and its class for the disks.
+std::tuple<long, long, long> scheduling_of(pid_t pid) {
+  std::ostringstream status;
+  status << std::ifstream("/proc/" + std::to_string(pid) + "/stat").rdbuf();
+  std::istringstream fields(status.str().substr(status.str().rfind(')') + 2));
+  std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+  if (values.size() < 39) return {-1, -1, -1};
+  // Fields 19 and 41 of the line, counted from its first, the process's number.
+  return {std::stol(values[38]), std::stol(values[16]),
+          IOPRIO_PRIO_CLASS(syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, pid))};
+}
+
+TEST_F(TestServer, AsRootTheServerHasWhatALoginGivesItsOwnerAndNoneOfRootsKeysOrPriority) {
   if (geteuid() != 0) GTEST_SKIP() << "only root runs the server as another account";
   // An account with a group of its own and another one, removed however the test ends.
   const std::string name = "vdbtest" + std::to_string(getpid());
@@ -932,7 +975,16 @@ TEST_F(TestServer, AsRootTheServerHasItsOwnersGroupsAndNoneOfRootsKeys) {
   const Server server("data");
   ASSERT_EQ(mkdir(server.directory.c_str(), 0700), 0);
   ASSERT_EQ(chown(server.directory.c_str(), account->pw_uid, 0), 0);
-  server.start();
+  {
+    const RealTime root;
+    ASSERT_TRUE(root.set) << "cannot take the real-time class";
+    server.start();
+  }
+  std::ifstream lock_file(server.directory + "/postmaster.pid");
+  pid_t postmaster = 0;
+  ASSERT_TRUE(lock_file >> postmaster);
+  // The normal class at priority 0, and for the disks the class that follows from it.
+  EXPECT_EQ(scheduling_of(postmaster), std::make_tuple(SCHED_OTHER, 0L, IOPRIO_CLASS_NONE));
   const Texts status = server.query("SELECT pg_read_file('/proc/self/status')");
   ASSERT_EQ(status.size(), 1U) << status.front();
   EXPECT_EQ(status_line(status[0], "Groups"), groups);
