@@ -122,9 +122,17 @@ std::string DataDirectory::port() const {
 
 sql::Connection DataDirectory::connect() const {
   // The directory's own path may be too long for a socket, or hold a comma that libpq would split.
+  // The owner may leave a link to another account's socket in the place of its server's.
   return sql::connect("postgres", kSuperuser, "",
                       VDB_DESCRIPTOR_DIR "/" + std::to_string(descriptor()), port(),
-                      sql::Origin::kOwn, path_.string());
+                      sql::Origin::kOwn, path_.string(), serverAccount());
+}
+
+std::string DataDirectory::serverAccount() const {
+  if (isRoot()) return runnerOf(descriptor(), path_, way_).name;
+  const std::optional<Account> own = accountOf(geteuid());
+  if (!own) throw VDBexception("user number " + std::to_string(geteuid()) + " has no account");
+  return own->name;
 }
 
 void DataDirectory::create() const {

@@ -47,13 +47,16 @@ class DataDirectory {
   bool isRunning() const;
   /// The port of the running server.
   std::string port() const;
-  /// The superuser's connection through the private socket.
+  /// The superuser's connection through the private socket, to a server that runs as
+  /// `serverAccount()` and to nothing else that answers there.
   sql::Connection connect() const;
 
  private:
   void create() const;
   /// Throws if the directory is absent.
   int descriptor() const;
+  /// The account that the server runs as: for root the directory's owner, else the caller's own.
+  std::string serverAccount() const;
   void write(const char* name, const std::string& content) const;
   /// The start of a regular file of the directory's owner; throws for a link or anything else.
   std::string read(const char* name) const;

@@ -267,16 +267,22 @@ std::string take(PGconn* connection, char* text) {
 
 Connection connect(const std::string& database, const std::string& user,
                    const std::string& password, const std::string& host, const std::string& port,
-                   Origin origin, const std::string& place) {
-  const Settings named = {{"dbname", database},
-                          {"user", user},
-                          {"password", password},
-                          {"host", host},
-                          {"port", port},
-                          {"client_encoding", "UTF8"},
-                          {"connect_timeout", kTimeoutSeconds}};
+                   Origin origin, const std::string& place, const std::string& account) {
+  Settings named = {{"dbname", database},
+                    {"user", user},
+                    {"password", password},
+                    {"host", host},
+                    {"port", port},
+                    {"client_encoding", "UTF8"},
+                    {"connect_timeout", kTimeoutSeconds}};
+  if (origin == Origin::kOwn) named.emplace("requirepeer", account);
   Connection connection(withSettings(named, origin, &PQconnectdb, &PQconnectdbParams), &PQfinish);
-  if (PQstatus(connection.get()) != CONNECTION_OK) throw VDBexception(lastError(connection.get()));
+  if (PQstatus(connection.get()) != CONNECTION_OK) {
+    // libpq's own report names the socket by the directory's descriptor.
+    throw VDBexception(origin == Origin::kOwn ? "no connection to the server in " + place + ": " +
+                                                    lastError(connection.get())
+                                              : lastError(connection.get()));
+  }
   if (origin == Origin::kOwn) makeOwn(connection.get(), place);
   // By default, notices would go to the standard error of the host process.
   PQsetNoticeProcessor(

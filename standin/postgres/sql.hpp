@@ -66,11 +66,12 @@ inline constexpr std::chrono::seconds kStatementLimit{30};
 inline constexpr std::size_t kReplyLimit = std::size_t{256} << 20;
 
 /// Throws with the server's message if that fails, and for `Origin::kOwn` while PGSERVICE is set.
-/// `place` names the server of a connection of the stand-in's own in the report of a statement
-/// past its deadline.
+/// For a connection of the stand-in's own, `place` names its server in every report, and `account`
+/// is the account that the server runs as: through a socket in the file system, nothing else
+/// that answers is taken.
 Connection connect(const std::string& database, const std::string& user,
                    const std::string& password, const std::string& host, const std::string& port,
-                   Origin origin, const std::string& place = "");
+                   Origin origin, const std::string& place = "", const std::string& account = "");
 
 /// Whether a server there accepts connections. Throws for `Origin::kOwn` while PGSERVICE is set.
 bool answers(const std::string& host, const std::string& port, Origin origin);

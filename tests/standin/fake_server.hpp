@@ -4,21 +4,25 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace caller {
@@ -30,10 +34,14 @@ inline bool as_owner_of(const std::string& directory, const std::string& path) {
          lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0;
 }
 
-/// Lets every login in, without asking for a password, and then answers every statement as told.
+/// Lets every login in, without asking for a password, and then answers every statement as told;
+/// or lets none in.
+/// It runs as the owner of its directory, as that owner would run it, in a process of its own.
 class FakeServer {
  public:
   enum class Answer {
+    /// Nothing, not even to a login.
+    kNoLogin,
     kNever,
     /// One column of text and no row.
     kNoRow,
@@ -43,26 +51,44 @@ class FakeServer {
   };
   static constexpr std::size_t kEndlessBytes = std::size_t{512} << 20;
   static constexpr std::chrono::seconds kEndlessTime{20};
+  /// How long it runs at most, should nobody end it.
+  static constexpr std::chrono::minutes kLifetime{10};
 
   /// Listening in `directory`, until it is planted.
   FakeServer(const std::string& directory, Answer answer) : directory_(directory), answer_(answer) {
-    // Bound through the directory's descriptor, whose name is short enough for a socket's address.
-    const int opened = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const std::string bound = "/proc/self/fd/" + std::to_string(opened) + "/fake";
-    bound.copy(address.sun_path, sizeof address.sun_path - 1);
-    const auto* const generic = reinterpret_cast<const sockaddr*>(&address);
-    listening_ = opened >= 0 && bind(listener_, generic, sizeof address) == 0 &&
-                 listen(listener_, 4) == 0 && as_owner_of(directory, directory + "/fake");
-    close(opened);
-    if (listening_) thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
+    struct stat owner = {};
+    std::array<int, 2> ready{};
+    if (shared_ == MAP_FAILED || stat(directory.c_str(), &owner) != 0 ||
+        pipe2(ready.data(), O_CLOEXEC) != 0) {
+      return;
+    }
+    new (shared_) Shared{};
+    const pid_t parent = getpid();
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      // The parent's death ends it; that signal is forgotten with a change of account.
+      const bool became =
+          owner.st_uid == geteuid() ||
+          (setgroups(0, nullptr) == 0 && setgid(owner.st_gid) == 0 && setuid(owner.st_uid) == 0);
+      const int listener =
+          became && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent ? listen() : -1;
+      const char said = listener >= 0 ? 1 : 0;
+      if (write(ready[1], &said, 1) == 1 && listener >= 0) serve(listener);
+      _exit(0);
+    }
+    close(ready[1]);
+    pollfd said = {ready[0], POLLIN, 0};
+    char listening = 0;
+    listening_ = child_ > 0 && poll(&said, 1, 10'000) == 1 && read(ready[0], &listening, 1) == 1 &&
+                 listening == 1;
+    close(ready[0]);
   }
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
   ~FakeServer() {
     end();
-    close(listener_);
+    if (shared_ != MAP_FAILED) munmap(shared_, sizeof(Shared));
   }
 
   /// Puts it in the place of the entry at `path`.
@@ -71,17 +97,42 @@ class FakeServer {
   }
 
   bool planted() const { return planted_; }
-  /// Whether anything came after a login.
-  bool asked() const { return asked_; }
+  /// Whether anything came after a login, or with kNoLogin after the connection.
+  bool asked() const { return shared()->asked; }
   /// The bytes of rows that it has sent.
-  std::size_t sent() const { return sent_; }
-  /// Closes every connection, so that what waits on one goes on.
+  std::size_t sent() const { return shared()->sent; }
+  /// Ends it, and so every connection to it, so that what waits on one goes on.
   void end() {
-    thread_.request_stop();
-    if (thread_.joinable()) thread_.join();
+    if (child_ <= 0) return;
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    child_ = 0;
   }
 
  private:
+  /// What the process tells.
+  struct Shared {
+    std::atomic<bool> asked;
+    std::atomic<std::size_t> sent;
+  };
+  Shared* shared() const { return static_cast<Shared*>(shared_); }
+
+  /// A socket that listens at the entry "fake" of the directory, or -1. It is bound through the
+  /// directory's descriptor, whose name is short enough for a socket's address.
+  int listen() const {
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int opened = open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string bound = "/proc/self/fd/" + std::to_string(opened) + "/fake";
+    bound.copy(address.sun_path, sizeof address.sun_path - 1);
+    const auto* const generic = reinterpret_cast<const sockaddr*>(&address);
+    const bool listening = listener >= 0 && opened >= 0 &&
+                           bind(listener, generic, sizeof address) == 0 &&
+                           ::listen(listener, 4) == 0;
+    return listening ? listener : -1;
+  }
+
   static void message(std::string& reply, char type, const std::string& content) {
     const std::uint32_t size = htonl(static_cast<std::uint32_t>(sizeof size + content.size()));
     reply += type;
@@ -98,39 +149,39 @@ class FakeServer {
     return bytes;
   }
 
-  void serve(const std::stop_token& stop) {
-    std::vector<pollfd> ready = {{listener_, POLLIN, 0}};
+  void serve(int listener) {
+    std::vector<pollfd> ready = {{listener, POLLIN, 0}};
     std::map<int, std::string> received;
-    while (!stop.stop_requested()) {
+    const auto until = std::chrono::steady_clock::now() + kLifetime;
+    while (std::chrono::steady_clock::now() < until) {
       if (poll(ready.data(), ready.size(), 10) <= 0) continue;
       for (auto client = ready.begin() + 1; client != ready.end(); ++client) {
         std::array<char, 4096> buffer{};
         if ((client->revents & (POLLIN | POLLHUP)) == 0) continue;
         const ssize_t count = read(client->fd, buffer.data(), buffer.size());
         if (count > 0) {
-          asked_ = true;
+          shared()->asked = true;
           received[client->fd].append(buffer.data(), static_cast<std::size_t>(count));
         }
-        if (count <= 0 || !answer(client->fd, received[client->fd], stop)) {
+        if (count <= 0 || !answer(client->fd, received[client->fd])) {
           received.erase(client->fd);
           close(client->fd);
           client->fd = -1;  // which poll passes over
         }
       }
       if ((ready.front().revents & POLLIN) != 0) {
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0 && logIn(client)) ready.push_back({client, POLLIN, 0});
+        const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0 && (answer_ == Answer::kNoLogin || logIn(client))) {
+          ready.push_back({client, POLLIN, 0});
+        }
       }
-    }
-    for (auto client = ready.begin() + 1; client != ready.end(); ++client) {
-      if (client->fd >= 0) close(client->fd);
     }
   }
 
   /// Answers the whole messages that `received` begins with, and takes them from it. False once
   /// the connection is to end.
-  bool answer(int client, std::string& received, const std::stop_token& stop) {
-    if (answer_ == Answer::kNever) return true;
+  bool answer(int client, std::string& received) {
+    if (answer_ == Answer::kNoLogin || answer_ == Answer::kNever) return true;
     std::string reply;
     while (received.size() >= 5) {
       std::uint32_t length = 0;
@@ -148,7 +199,7 @@ class FakeServer {
                     bigEndian<std::uint16_t>(0));
       }
       if (type == 'Q' || type == 'E') {
-        if (answer_ == Answer::kEndlessRows) return send(client, reply) && sendRows(client, stop);
+        if (answer_ == Answer::kEndlessRows) return send(client, reply) && sendRows(client);
         message(reply, 'C', std::string("SELECT 0") + '\0');
       }
       if (type == 'Q' || type == 'S') message(reply, 'Z', "I");
@@ -164,14 +215,13 @@ class FakeServer {
   }
 
   /// Sends rows until the client goes or a bound is reached; false either way.
-  bool sendRows(int client, const std::stop_token& stop) {
+  bool sendRows(int client) {
     constexpr std::uint32_t kValue = 64 << 10;
     std::string row;
     message(row, 'D', bigEndian<std::uint16_t>(1) + bigEndian(kValue) + std::string(kValue, 'v'));
     const auto until = std::chrono::steady_clock::now() + kEndlessTime;
     std::size_t offset = 0;
-    while (sent_ < kEndlessBytes && std::chrono::steady_clock::now() < until &&
-           !stop.stop_requested()) {
+    while (shared()->sent < kEndlessBytes && std::chrono::steady_clock::now() < until) {
       pollfd writable = {client, POLLOUT, 0};
       if (poll(&writable, 1, 10) <= 0) continue;
       const ssize_t count =
@@ -180,7 +230,7 @@ class FakeServer {
         if (errno == EAGAIN || errno == EINTR) continue;
         break;  // gone
       }
-      sent_ += static_cast<std::size_t>(count);
+      shared()->sent += static_cast<std::size_t>(count);
       offset = (offset + static_cast<std::size_t>(count)) % row.size();
     }
     return false;
@@ -206,12 +256,11 @@ class FakeServer {
 
   const std::string directory_;
   const Answer answer_;
-  const int listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  void* const shared_ =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  pid_t child_ = 0;
   bool listening_ = false;
   std::atomic<bool> planted_ = false;
-  std::atomic<bool> asked_ = false;
-  std::atomic<std::size_t> sent_ = 0;
-  std::jthread thread_;
 };
 
 }  // namespace caller

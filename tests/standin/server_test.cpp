@@ -294,6 +294,24 @@ TEST_F(ServerControl, AServerThatLetsTheLoginInButNeverAnswersHoldsAStatementOnl
   }
 }
 
+TEST_F(ServerControl, ALoginThatTakesTooLongFailsNamingTheDataDirectory) {
+  constexpr std::chrono::seconds kBound{10};
+  server.start("");
+  FakeServer fake(server.directory, FakeServer::Answer::kNoLogin);
+  fake.plant(server.directory + "/.s.PGSQL." + server.port);
+  ASSERT_TRUE(fake.planted());
+  int result = 0;
+  const auto took = timed([&] { result = status("numberOfConnections__SWIG_1"); }, 2 * kBound,
+                          [&] { fake.end(); });
+  EXPECT_EQ(result, -1);
+  const std::string error = server.error();
+  EXPECT_TRUE(error.starts_with("no connection to the server in " + server.directory + ": ") &&
+              error.ends_with("timeout expired"))
+      << error;
+  EXPECT_GE(took, kBound);
+  EXPECT_LT(took, 2 * kBound);
+}
+
 TEST_F(ServerControl, AReplyWithoutARowOrWithoutEndFailsSayingSo) {
   using Answer = FakeServer::Answer;
   constexpr std::size_t kBound = std::size_t{256} << 20;  // of a reply kept
@@ -943,11 +961,7 @@ TEST_F(TestServer, AsRootTheServerHasWhatALoginGivesItsOwnerAndNoneOfRootsKeysOr
   // An account with a group of its own and another one, removed however the test ends.
   const std::string name = "vdbtest" + std::to_string(getpid());
   const Afterwards removal({"/usr/sbin/userdel", "--force", name});
-  ASSERT_EQ(std::system(("useradd --no-create-home --home-dir /nonexistent --shell "
-                         "/usr/sbin/nologin --user-group --groups users " +
-                         name)
-                            .c_str()),
-            0);
+  ASSERT_TRUE(add_account(name, "--user-group --groups users"));
   const passwd* const account = getpwnam(name.c_str());
   const group* const users = getgrnam("users");
   ASSERT_TRUE(account && users);
