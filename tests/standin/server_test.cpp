@@ -943,11 +943,12 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
               error.find("did not go away") != std::string::npos)
       << error;
   EXPECT_LT(waited, std::chrono::seconds(20));
-  // The stand-in has left pg_ctl to its tracer; once that has gone, it can be reaped.
+  // The stand-in has left pg_ctl to its tracer, and reaps it once that lets it go: a child that
+  // nobody reaps stays as a zombie, which a signal still reaches.
+  EXPECT_EQ(kill(pg_ctl, 0), 0);
   tracer.end();
-  bool reaped = false;
-  EXPECT_TRUE(
-      wait_until([&] { return reaped = reaped || waitpid(pg_ctl, nullptr, WNOHANG) == pg_ctl; }));
+  EXPECT_TRUE(wait_until([&] { return kill(pg_ctl, 0) != 0 && errno == ESRCH; }))
+      << "pg_ctl is left unreaped";
 }
 
 /// The values of a line of /proc/<pid>/status, such as "Groups".
