@@ -749,6 +749,21 @@ TEST_F(TestServer, AsRootTakesOnlyADataDirectoryWhosePathNobodyElseControls) {
          return tree.directory("home/data", 0);
        },
        "belong to different accounts"},
+      {"a missing directory in an account's directory, which root would make",
+       [&](const Tree& tree) {
+         tree.directory("home", theirs);
+         return tree / "home/missing/data";
+       },
+       "missing, and root makes no directory inside another account's"},
+      {"'..' after root's link, which leads from where the link leads, into an account's directory",
+       [&](const Tree& tree) {
+         tree.directory("home", others);
+         tree.directory("home/sub", others);
+         tree.directory("home/data", theirs, 0700);
+         tree.link("link", "home/sub", 0);
+         return tree / "link/../data";
+       },
+       "home/data and the directories that lead to it belong to different accounts"},
       {"a directory that anyone may write on the way, as under umask 000",
        [&](const Tree& tree) {
          tree.directory("open", 0, 0777);
