@@ -17,7 +17,9 @@ namespace Vantrel::VDB {
 /// data directory only where nobody else can change where its path leads: it is no symbolic link,
 /// each directory on the way belongs to root or to its owner and may be written by nobody else (a
 /// sticky one only on the way to an entry of root's), and each link on the way is root's, in a
-/// directory of root's. Its owner must have an account, and may search each directory on the way.
+/// directory of root's. As for the system, ".." leads to the parent of the directory that the path
+/// has reached, where a link has led too. Root makes no missing directory inside another account's.
+/// Its owner must have an account, and may search each directory on the way.
 ///
 /// The stand-in's own connections to the local server, through that socket or for the ping of
 /// `isServerRunning`, name every setting of libpq: its PG* variables change neither where they go

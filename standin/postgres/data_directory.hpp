@@ -28,7 +28,7 @@ namespace Vantrel::VDB {
 /// For anyone else, a path leads where it leads.
 ///
 /// Every wait on a program ends: one that runs past its limit is ended, and one that does not go
-/// away soon after, as one that its owner traces may not, is reported and left.
+/// away soon after, as one that its owner traces may not, is reported, and reaped once it goes.
 class DataDirectory {
  public:
   /// What becomes of a directory that is not there: it is one in which no server runs, or it is

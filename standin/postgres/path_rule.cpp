@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <functional>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +33,16 @@ bool maySearch(const Account& account, const Passage& directory) {
   const bool member = std::find(groups.begin(), groups.end(), directory.group) != groups.end();
   const mode_t bit = directory.owner == account.uid ? S_IXUSR : member ? S_IXGRP : S_IXOTH;
   return (directory.mode & bit) != 0;
+}
+
+/// The names that an absolute path goes through from the root, as the system reads them: all but
+/// "." and empty ones, with ".." among them.
+std::vector<fs::path> namesOf(const fs::path& path) {
+  std::vector<fs::path> names;
+  for (const fs::path& name : path.relative_path()) {
+    if (!name.empty() && name != ".") names.push_back(name);
+  }
+  return names;
 }
 
 VDBexception refusal(const fs::path& path, const fs::path& at, const std::string& why) {
@@ -68,7 +80,7 @@ class PathRule {
   void make(const fs::path& at, const struct stat& holder, bool last) {
     struct stat made = {};
     made.st_mode = S_IFDIR;
-    if (account_) refuse(at, differentAccounts);
+    if (account_) refuse(at, "is missing, and root makes no directory inside another account's");
     step(at, holder, made, last);
   }
 
@@ -108,26 +120,25 @@ Account runnerOf(int directory, const fs::path& path, const std::vector<Passage>
 }
 
 // The path is walked one directory at a time, each reached from the one before, so that what was
-// checked is what is opened.
+// checked is what is opened. At a link, or at "..", the walk begins again from the root, on the
+// path that the system would go on: ".." leads to the parent of the directory reached, whose path
+// holds no link, since each one starts the walk again.
 int openDirectory(const fs::path& path, bool make, std::vector<Passage>& way) {
   const bool checked = isRoot();
-  fs::path rest = fs::absolute(path).lexically_normal();
-  PathRule rule(rest);
-  for (int links = 0;; ++links) {
-    if (links > kLinkLimit) {
-      errno = ELOOP;
-      check(-1, path.string());
-    }
+  std::vector<fs::path> names = namesOf(fs::absolute(path));
+  PathRule rule(std::accumulate(names.begin(), names.end(), fs::path("/"), std::divides{}));
+  for (int links = 0;;) {
     Descriptor here(check(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"));
     struct stat holder = statusOf(here.fd, "/");
     fs::path reached = "/";
-    std::vector<fs::path> names;
-    for (const fs::path& name : rest.relative_path()) {
-      if (!name.empty()) names.push_back(name);
-    }
-    bool followed = false;
+    std::optional<std::vector<fs::path>> again;
     way.clear();
     for (auto name = names.begin(); name != names.end(); ++name) {
+      if (*name == "..") {
+        again = namesOf(reached.parent_path());
+        again->insert(again->end(), name + 1, names.end());
+        break;
+      }
       way.push_back({reached, holder.st_uid, holder.st_gid, holder.st_mode});
       const bool last = name + 1 == names.end();
       const fs::path at = reached / *name;
@@ -147,14 +158,16 @@ int openDirectory(const fs::path& path, bool make, std::vector<Passage>& way) {
                  fstatat(here.fd, name->c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
                  S_ISLNK(entry.st_mode)) {
         if (checked) rule.step(at, holder, entry, last);
+        if (++links > kLinkLimit) {
+          errno = ELOOP;
+          check(-1, path.string());
+        }
         std::array<char, PATH_MAX> target{};
         const ssize_t size =
             check(readlinkat(here.fd, name->c_str(), target.data(), target.size()), at.string());
         if (size == std::ssize(target)) throw VDBexception(at.string() + ": the link is too long");
-        fs::path next = reached / std::string(target.data(), static_cast<std::size_t>(size));
-        for (auto after = name + 1; after != names.end(); ++after) next /= *after;
-        rest = next.lexically_normal();
-        followed = true;  // and the walk begins again, on the path where the link leads
+        again = namesOf(reached / std::string(target.data(), static_cast<std::size_t>(size)));
+        again->insert(again->end(), name + 1, names.end());
         break;
       }
       Descriptor directory(check(opened, at.string()));
@@ -164,7 +177,8 @@ int openDirectory(const fs::path& path, bool make, std::vector<Passage>& way) {
       holder = status;
       reached = at;
     }
-    if (!followed) return here.release();
+    if (!again) return here.release();
+    names = std::move(*again);
   }
 }
 

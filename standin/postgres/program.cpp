@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "standin/postgres/system.hpp"
 
@@ -144,6 +147,90 @@ struct Report {
   fail(report, "start the program");
 }
 
+// How many programs that were ended but did not go may be left at a time. Past that, none is run.
+constexpr std::size_t kLeftLimit = 64;
+// How often the reaper looks for what went, at the least.
+constexpr int kReapMilliseconds = 1000;
+
+/// The programs left to go in their own time, each as a descriptor of its process, which no wait of
+/// the caller's can make stand for another. A thread of their own reaps each once it goes, with
+/// every signal blocked, so that none of the caller's handlers runs on it, and it ends once none is
+/// left. Never destroyed, since the thread may run on while the program ends.
+struct Left {
+  std::mutex mutex;
+  std::vector<int> processes;
+  bool reaping = false;
+};
+
+Left& left() {
+  static Left* const kept = new Left;
+  return *kept;
+}
+
+void reapLeft() {
+  Left& kept = left();
+  std::vector<pollfd> watched;
+  for (;;) {
+    {
+      const std::lock_guard lock(kept.mutex);
+      if (kept.processes.empty()) {
+        kept.reaping = false;
+        return;
+      }
+      watched.clear();
+      for (const int process : kept.processes) watched.push_back({process, POLLIN, 0});
+    }
+    poll(watched.data(), watched.size(), kReapMilliseconds);
+    const std::lock_guard lock(kept.mutex);
+    std::erase_if(kept.processes, [](int process) {
+      siginfo_t info = {};
+      // Still there, or gone: reaped now, or already by a wait of the caller's on any child.
+      const int waited = waitid(P_PIDFD, static_cast<id_t>(process), &info, WEXITED | WNOHANG);
+      if ((waited == 0 && info.si_pid == 0) || (waited < 0 && errno == EINTR)) return false;
+      close(process);
+      return true;
+    });
+  }
+}
+
+/// Hands a child that was ended but has not gone to the reaper, if it can.
+void leave(pid_t pid) noexcept {
+  const auto process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return;
+  try {
+    Left& kept = left();
+    const std::lock_guard lock(kept.mutex);
+    kept.processes.push_back(process);
+    if (!kept.reaping) {
+      sigset_t all;
+      sigset_t before;
+      sigfillset(&all);
+      pthread_sigmask(SIG_SETMASK, &all, &before);
+      try {
+        std::thread(reapLeft).detach();
+        kept.reaping = true;
+      } catch (const std::system_error&) {
+        kept.processes.pop_back();
+        close(process);
+      }
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+  } catch (const std::bad_alloc&) {
+    close(process);
+  }
+}
+
+/// Throws if as many programs as may be left have not gone.
+void checkLeft(const std::string& file, const std::string& where) {
+  Left& kept = left();
+  const std::lock_guard lock(kept.mutex);
+  if (kept.processes.size() >= kLeftLimit) {
+    throw VDBexception("cannot run " + file + " in " + where + ": " +
+                       std::to_string(kept.processes.size()) +
+                       " programs that were ended have not gone away, held by what traces them");
+  }
+}
+
 /// A program that has started: ended and reaped, within a bound, however the wait on it ends.
 class Running {
  public:
@@ -177,7 +264,8 @@ class Running {
       const pid_t ended = waitpid(pid_, &status, WNOHANG);
       if (ended == pid_ || (ended < 0 && errno != EINTR)) break;
       if (steady_clock::now() >= deadline) {
-        pid_ = 0;  // left to whoever holds it
+        leave(pid_);  // to be reaped once whoever holds it lets it go
+        pid_ = 0;
         return false;
       }
       poll(nullptr, 0, kTickMilliseconds);
@@ -211,6 +299,7 @@ Outcome run(Program program, seconds limit) {
   std::vector<const char*>& arguments = program.arguments;
   arguments.insert(arguments.begin(), file.c_str());
   arguments.push_back(nullptr);
+  checkLeft(file, program.where);
   const Descriptor nothing(check(open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null"));
   std::array<int, 2> ends{};
   check(pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK), "pipe");

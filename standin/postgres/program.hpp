@@ -50,7 +50,7 @@ struct Outcome {
 /// descriptor but its output, no signal handled or blocked and, for another account, that account's
 /// groups and a session keyring of its own. It is ended, with all in its session, if it has not
 /// ended by `limit`; one that does not go away soon after, as one that someone traces may not, is
-/// reported and left.
+/// reported, and reaped once it goes. While too many are left so, none is run.
 Outcome run(Program program, std::chrono::seconds limit);
 
 }  // namespace Vantrel::VDB

@@ -701,6 +701,21 @@ TEST_F(TestServer, AsRootTakesOnlyADataDirectoryWhosePathNobodyElseControls) {
          return tree.directory("home/data", 0);
        },
        "belong to different accounts"},
+      {"a missing directory in an account's directory, which root would make",
+       [&](const Tree& tree) {
+         tree.directory("home", theirs);
+         return tree / "home/missing/data";
+       },
+       "missing, and root makes no directory inside another account's"},
+      {"'..' after root's link, which leads from where the link leads, into an account's directory",
+       [&](const Tree& tree) {
+         tree.directory("home", others);
+         tree.directory("home/sub", others);
+         tree.directory("home/data", theirs, 0700);
+         tree.link("link", "home/sub", 0);
+         return tree / "link/../data";
+       },
+       "home/data and the directories that lead to it belong to different accounts"},
       {"a directory that anyone may write on the way, as under umask 000",
        [&](const Tree& tree) {
          tree.directory("open", 0, 0777);
@@ -895,11 +910,12 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
               error.find("did not go away") != std::string::npos)
       << error;
   EXPECT_LT(waited, std::chrono::seconds(20));
-  // The stand-in has left pg_ctl to its tracer; once that has gone, it can be reaped.
+  // The stand-in has left pg_ctl to its tracer, and reaps it once that lets it go: a child that
+  // nobody reaps stays as a zombie, which a signal still reaches.
+  EXPECT_EQ(kill(pg_ctl, 0), 0);
   tracer.end();
-  bool reaped = false;
-  EXPECT_TRUE(
-      wait_until([&] { return reaped = reaped || waitpid(pg_ctl, nullptr, WNOHANG) == pg_ctl; }));
+  EXPECT_TRUE(wait_until([&] { return kill(pg_ctl, 0) != 0 && errno == ESRCH; }))
+      << "pg_ctl is left unreaped";
 }
 
 /// The values of a line of /proc/<pid>/status, such as "Groups".
