@@ -17,14 +17,18 @@ namespace Vantrel::VDB {
 /// data directory only where nobody else can change where its path leads: it is no symbolic link,
 /// each directory on the way belongs to root or to its owner and may be written by nobody else (a
 /// sticky one only on the way to an entry of root's), and each link on the way is root's, in a
-/// directory of root's. Its owner must have an account, and may search each directory on the way.
+/// directory of root's. As for the system, ".." leads to the parent of the directory that the path
+/// has reached, where a link has led too. Root makes no missing directory inside another account's.
+/// Its owner must have an account, and may search each directory on the way.
 ///
 /// The stand-in's own connections to the local server, through that socket or for the ping of
 /// `isServerRunning`, name every setting of libpq: its PG* variables change neither where they go
 /// nor how they log in. A service named in PGSERVICE libpq would still look up, so while PGSERVICE
-/// is set, even to the empty text, they are refused, and the members that need one fail. A
-/// statement on one of them that takes longer than 30 s, the caller's in `execToVector` too, ends
-/// that connection and fails, whatever the other end does.
+/// is set, even to the empty text, they are refused, and the members that need one fail. Through
+/// the socket they take only a server that runs as the account that the stand-in runs it as: for
+/// root the directory's owner, else the caller. A statement on one of them that takes longer than
+/// 30 s, or whose reply passes 256 MiB, the caller's in `execToVector` too, ends that connection
+/// and fails, whatever the other end does.
 class VDB_API PSserver {
  public:
   /// The data directory, which the first start creates, and the port. Contacts nothing.

@@ -1,26 +1,16 @@
 // A server's data directory, and PostgreSQL's programs at work on it. Every failure throws.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "standin/postgres/path_rule.hpp"
+#include "standin/postgres/program.hpp"
 #include "standin/postgres/sql.hpp"
 
 namespace Vantrel::VDB {
-
-inline constexpr char kSuperuser[] = "postgres";
-
-/// A directory on the way to a data directory, as it was when the path was walked.
-struct Passage {
-  std::filesystem::path path;
-  uid_t owner;
-  gid_t group;
-  mode_t mode;
-};
 
 /// The directory is found by its path once, when the object is made, and then reached through the
 /// descriptor that it holds: whatever becomes of the path later, this is the directory that was
@@ -28,16 +18,17 @@ struct Passage {
 ///
 /// For root, PostgreSQL's programs and the server run as the directory's owner, and carry nothing
 /// of root's: they have a session of their own without a terminal, input from /dev/null, the
-/// owner's own groups, a session keyring of their own, no descriptor but their output and a fixed
-/// environment. So root takes a path only if nobody else can change where it leads: each directory
-/// on it belongs to root or to the data directory's owner and may be written by its owner alone, or
-/// is sticky, as /tmp is, where the next entry is root's. A symbolic link is followed only where
-/// root owns it and the directory that holds it, and the data directory itself is never one. Root
-/// also refuses a directory whose owner has no account, or that the owner cannot reach, since a
-/// directory on the way may not be searched by it. For anyone else, a path leads where it leads.
+/// owner's own groups, a session keyring of their own, no descriptor but their output, a fixed
+/// environment and the normal scheduling class at priority 0. So root takes a path only if nobody
+/// else can change where it leads: each directory on it belongs to root or to the data directory's
+/// owner and may be written by its owner alone, or is sticky, as /tmp is, where the next entry is
+/// root's. A symbolic link is followed only where root owns it and the directory that holds it, and
+/// the data directory itself is never one. Root also refuses a directory whose owner has no
+/// account, or that the owner cannot reach, since a directory on the way may not be searched by it.
+/// For anyone else, a path leads where it leads.
 ///
 /// Every wait on a program ends: one that runs past its limit is ended, and one that does not go
-/// away soon after, as one that its owner traces may not, is reported and left.
+/// away soon after, as one that its owner traces may not, is reported, and reaped once it goes.
 class DataDirectory {
  public:
   /// What becomes of a directory that is not there: it is one in which no server runs, or it is
@@ -56,18 +47,16 @@ class DataDirectory {
   bool isRunning() const;
   /// The port of the running server.
   std::string port() const;
-  /// The superuser's connection through the private socket.
+  /// The superuser's connection through the private socket, to a server that runs as
+  /// `serverAccount()` and to nothing else that answers there.
   sql::Connection connect() const;
 
  private:
-  struct Outcome {
-    bool succeeded;
-    std::string output;
-  };
-
   void create() const;
   /// Throws if the directory is absent.
   int descriptor() const;
+  /// The account that the server runs as: for root the directory's owner, else the caller's own.
+  std::string serverAccount() const;
   void write(const char* name, const std::string& content) const;
   /// The start of a regular file of the directory's owner; throws for a link or anything else.
   std::string read(const char* name) const;

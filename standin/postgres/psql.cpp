@@ -12,7 +12,7 @@ namespace {
 using std::to_string;
 
 std::string value(const PSQL& database, const char* query, const sql::Params& params = {}) {
-  return sql::run(Store::connectionOf(database), query, params)[0][0];
+  return sql::run(Store::connectionOf(database), query, params).at(0);
 }
 
 bool isLocal(const PGconn* connection) {
@@ -63,7 +63,7 @@ class Action {
   Found find() const {
     switch (PQtransactionStatus(connection_)) {
       case PQTRANS_INTRANS:
-        return sql::run(connection_, "SELECT current_setting('vdb.action', true)")[0][0] == mark_
+        return sql::run(connection_, "SELECT current_setting('vdb.action', true)").at(0) == mark_
                    ? Found::kOwn
                    : Found::kOther;
       case PQTRANS_INERROR:
@@ -88,7 +88,7 @@ class Action {
 
 MultiPropertySet decodeFirst(const sql::Rows& rows, const std::string& what) {
   if (rows.empty()) throw VDBexception("no " + what + " is stored");
-  return decode(nlohmann::json::parse(rows[0][0]));
+  return decode(nlohmann::json::parse(rows.at(0)));
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ int PSserver::numberOfConnections(const std::string& database) {
         sql::run(DataDirectory(directory_).connect().get(),
                  "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' "
                  "AND pid <> pg_backend_pid() AND ($1 = '' OR datname = $1)",
-                 {database})[0][0]);
+                 {database})
+            .at(0));
   });
   return count;
 }
@@ -136,8 +137,9 @@ std::vector<std::string> PSserver::execToVector(const char* sql, int& rows) cons
   std::vector<std::string> column;
   const int status = attempt(*this, error_, [&] {
     if (!sql) throw VDBexception("no statement was given");
-    for (const auto& row : sql::run(DataDirectory(directory_).connect().get(), sql)) {
-      column.push_back(row.empty() ? "" : row.front());
+    const sql::Rows found = sql::run(DataDirectory(directory_).connect().get(), sql);
+    for (std::size_t row = 0; row < found.size(); ++row) {
+      column.push_back(found.width() == 0 ? "" : found.at(row));
     }
   });
   if (status != 0) throw VDBexception(error_);

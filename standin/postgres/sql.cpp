@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -145,11 +146,64 @@ std::string commandOf(const std::string& statement) {
   return word.empty() ? "a statement" : "the " + word + " statement";
 }
 
-/// PQexec, or PQexecParams with `values`, with a deadline: each wait on the other end is a poll
-/// of the connection's socket that ends by then. Past it, the connection is shut down, so that
-/// the server sees it end and libpq meets its end at once in whatever comes next, and this throws.
-PGresult* runByDeadline(PGconn* connection, const std::string& statement,
-                        const std::vector<const char*>& values, const Own& own) {
+/// What the results of a statement come to, taken in one by one: as PQexec does, the last one,
+/// with the rows of the last statement. In single-row mode those come a row a result, and then a
+/// result that ends them.
+class Reply {
+ public:
+  explicit Reply(const std::string& statement) : statement_(statement) {}
+
+  /// Takes in the next result, and gives the bytes that the rows kept now take.
+  std::size_t take(Result result) {
+    const ExecStatusType status = PQresultStatus(result.get());
+    std::size_t bytes = 0;
+    if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+      if (!rows_ || ended_) rows_.emplace(statement_, result.get());
+      ended_ = status != PGRES_SINGLE_TUPLE;
+      bytes = rows_->add(result.get());
+    } else {
+      rows_.reset();
+    }
+    last_ = std::move(result);
+    return bytes;
+  }
+
+  /// Whether libpq ends the exchange with the last result, as PQexec would.
+  bool ends(const PGconn* connection) const {
+    const ExecStatusType status = PQresultStatus(last_.get());
+    return status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH ||
+           PQstatus(connection) == CONNECTION_BAD;
+  }
+
+  /// The rows of the last statement; throws unless it succeeded.
+  Rows rows(const PGconn* connection) && {
+    const ExecStatusType status = PQresultStatus(last_.get());  // a fatal error without any
+    if (status == PGRES_FATAL_ERROR) throw VDBexception(lastError(connection));
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      throw VDBexception(std::string("the statement ended as ") + PQresStatus(status));
+    }
+    return std::move(*rows_);
+  }
+
+ private:
+  std::string statement_;
+  std::optional<Rows> rows_;
+  bool ended_ = false;
+  Result last_{nullptr, &PQclear};
+};
+
+/// Shuts a connection of the stand-in's own down, so that the server sees it end and libpq meets
+/// its end at once in whatever comes next, and throws `report`.
+[[noreturn]] void endOwn(PGconn* connection, const std::string& report) {
+  shutdown(PQsocket(connection), SHUT_RDWR);
+  throw VDBexception(report + ", and its connection was ended");
+}
+
+/// PQexec, or PQexecParams with `values`, with a deadline, and a row at a time so that no more than
+/// kReplyLimit is kept: each wait on the other end is a poll of the connection's socket that ends
+/// by then. Past either, the connection is ended.
+Rows runByDeadline(PGconn* connection, const std::string& statement,
+                   const std::vector<const char*>& values, const Own& own) {
   const auto deadline = steady_clock::now() + kStatementLimit;
   const auto await = [&](short events) {
     for (;;) {
@@ -158,10 +212,9 @@ PGresult* runByDeadline(PGconn* connection, const std::string& statement,
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
       if (left.count() <= 0) {
-        shutdown(socket, SHUT_RDWR);
-        throw VDBexception(commandOf(statement) + " took longer than " +
-                           std::to_string(kStatementLimit.count()) + " s on the server in " +
-                           own.place + ", and its connection was ended");
+        endOwn(connection, commandOf(statement) + " took longer than " +
+                               std::to_string(kStatementLimit.count()) + " s on the server in " +
+                               own.place);
       }
       pollfd ready = {socket, events, 0};
       const int count =
@@ -176,7 +229,8 @@ PGresult* runByDeadline(PGconn* connection, const std::string& statement,
     if (!PQconsumeInput(connection)) throw VDBexception(lastError(connection));
   };
 
-  if (!submit(connection, statement, values, &PQsendQuery, &PQsendQueryParams)) {
+  if (!submit(connection, statement, values, &PQsendQuery, &PQsendQueryParams) ||
+      !PQsetSingleRowMode(connection)) {
     throw VDBexception(lastError(connection));
   }
   // Whatever the server sends meanwhile is taken in, so that neither end waits on the other.
@@ -185,8 +239,7 @@ PGresult* runByDeadline(PGconn* connection, const std::string& statement,
     await(POLLIN | POLLOUT);
     consume();
   }
-  // As PQexec does: the last result, or the first that ends the exchange.
-  Result last(nullptr, &PQclear);
+  Reply reply(statement);
   for (;;) {
     while (PQisBusy(connection)) {
       await(POLLIN);
@@ -194,14 +247,13 @@ PGresult* runByDeadline(PGconn* connection, const std::string& statement,
     }
     Result next(PQgetResult(connection), &PQclear);
     if (!next) break;
-    const ExecStatusType status = PQresultStatus(next.get());
-    last = std::move(next);
-    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH ||
-        PQstatus(connection) == CONNECTION_BAD) {
-      break;
+    if (reply.take(std::move(next)) > kReplyLimit) {
+      endOwn(connection, "the reply to " + commandOf(statement) + " from the server in " +
+                             own.place + " passed " + std::to_string(kReplyLimit >> 20) + " MiB");
     }
+    if (reply.ends(connection)) break;
   }
-  return last.release();
+  return std::move(reply).rows(connection);
 }
 
 /// Takes over a text that libpq allocated, or throws the reason why it did not.
@@ -215,16 +267,22 @@ std::string take(PGconn* connection, char* text) {
 
 Connection connect(const std::string& database, const std::string& user,
                    const std::string& password, const std::string& host, const std::string& port,
-                   Origin origin, const std::string& place) {
-  const Settings named = {{"dbname", database},
-                          {"user", user},
-                          {"password", password},
-                          {"host", host},
-                          {"port", port},
-                          {"client_encoding", "UTF8"},
-                          {"connect_timeout", kTimeoutSeconds}};
+                   Origin origin, const std::string& place, const std::string& account) {
+  Settings named = {{"dbname", database},
+                    {"user", user},
+                    {"password", password},
+                    {"host", host},
+                    {"port", port},
+                    {"client_encoding", "UTF8"},
+                    {"connect_timeout", kTimeoutSeconds}};
+  if (origin == Origin::kOwn) named.emplace("requirepeer", account);
   Connection connection(withSettings(named, origin, &PQconnectdb, &PQconnectdbParams), &PQfinish);
-  if (PQstatus(connection.get()) != CONNECTION_OK) throw VDBexception(lastError(connection.get()));
+  if (PQstatus(connection.get()) != CONNECTION_OK) {
+    // libpq's own report names the socket by the directory's descriptor.
+    throw VDBexception(origin == Origin::kOwn ? "no connection to the server in " + place + ": " +
+                                                    lastError(connection.get())
+                                              : lastError(connection.get()));
+  }
   if (origin == Origin::kOwn) makeOwn(connection.get(), place);
   // By default, notices would go to the standard error of the host process.
   PQsetNoticeProcessor(
@@ -237,31 +295,39 @@ bool answers(const std::string& host, const std::string& port, Origin origin) {
   return withSettings(named, origin, &PQping, &PQpingParams) == PQPING_OK;
 }
 
+Rows::Rows(const std::string& statement, const PGresult* result)
+    : command_(commandOf(statement)), width_(static_cast<std::size_t>(PQnfields(result))) {}
+
+const std::string& Rows::at(std::size_t row, std::size_t column) const {
+  if (row >= rows_ || column >= width_) {
+    throw VDBexception("the server's reply to " + command_ + " has no value in row " +
+                       std::to_string(row + 1) + ", column " + std::to_string(column + 1));
+  }
+  return values_[row * width_ + column];
+}
+
+std::size_t Rows::add(const PGresult* result) {
+  for (int row = 0; row < PQntuples(result); ++row) {
+    for (int column = 0; column < PQnfields(result); ++column) {
+      bytes_ += values_.emplace_back(PQgetvalue(result, row, column)).size();
+    }
+    ++rows_;
+  }
+  return bytes_ + values_.capacity() * sizeof(std::string);
+}
+
 Rows run(PGconn* connection, const std::string& statement, const Params& params) {
   std::vector<const char*> values;
   for (const std::string& param : params) {
     if (param.find('\0') != std::string::npos) throw VDBexception("a text holds a NUL byte");
     values.push_back(param.c_str());
   }
-  const Own* const own = ownOf(connection);
-  const Result result(own ? runByDeadline(connection, statement, values, *own)
-                          : submit(connection, statement, values, &PQexec, &PQexecParams),
-                      &PQclear);
-
-  const ExecStatusType status = PQresultStatus(result.get());
-  if (status == PGRES_FATAL_ERROR) throw VDBexception(lastError(connection));
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    throw VDBexception(std::string("the statement ended as ") + PQresStatus(status));
+  if (const Own* const own = ownOf(connection)) {
+    return runByDeadline(connection, statement, values, *own);
   }
-
-  Rows rows;
-  for (int row = 0; row < PQntuples(result.get()); ++row) {
-    auto& cells = rows.emplace_back();
-    for (int column = 0; column < PQnfields(result.get()); ++column) {
-      cells.emplace_back(PQgetvalue(result.get(), row, column));
-    }
-  }
-  return rows;
+  Reply reply(statement);
+  reply.take(Result(submit(connection, statement, values, &PQexec, &PQexecParams), &PQclear));
+  return std::move(reply).rows(connection);
 }
 
 std::string quoteIdentifier(PGconn* connection, const std::string& name) {

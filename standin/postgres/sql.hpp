@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +13,31 @@ namespace Vantrel::VDB::sql {
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using Params = std::vector<std::string>;
-/// Every value as text; NULL reads as the empty text.
-using Rows = std::vector<std::vector<std::string>>;
+
+/// What a statement returned: every value as text, NULL as the empty text. A server may send
+/// fewer rows or columns than the statement asks for, so a value is read through `at` alone, which
+/// says so where there is none.
+class Rows {
+ public:
+  /// None yet, of `statement`, with as many columns as `result`.
+  Rows(const std::string& statement, const PGresult* result);
+
+  std::size_t size() const { return rows_; }
+  bool empty() const { return rows_ == 0; }
+  std::size_t width() const { return width_; }
+  /// Throws unless the reply holds that value.
+  const std::string& at(std::size_t row, std::size_t column = 0) const;
+
+  /// Adds the rows of a result with as many columns, and gives the bytes that all now take.
+  std::size_t add(const PGresult* result);
+
+ private:
+  std::string command_;
+  std::size_t width_;
+  std::size_t rows_ = 0;
+  std::size_t bytes_ = 0;            // of the values' texts
+  std::vector<std::string> values_;  // row by row
+};
 
 /// Who a connection is for, and so what fills the settings of libpq that it does not name.
 enum class Origin {
@@ -36,20 +60,26 @@ enum class Origin {
 /// for those, on a busy machine.
 inline constexpr std::chrono::seconds kStatementLimit{30};
 
+/// How much of a reply on a connection of the stand-in's own is kept at most, counted as the bytes
+/// of its values and of the room for the texts that hold them. The stand-in's own replies are
+/// small; this leaves room for the caller's in `PSserver::execToVector`.
+inline constexpr std::size_t kReplyLimit = std::size_t{256} << 20;
+
 /// Throws with the server's message if that fails, and for `Origin::kOwn` while PGSERVICE is set.
-/// `place` names the server of a connection of the stand-in's own in the report of a statement
-/// past its deadline.
+/// For a connection of the stand-in's own, `place` names its server in every report, and `account`
+/// is the account that the server runs as: through a socket in the file system, nothing else
+/// that answers is taken.
 Connection connect(const std::string& database, const std::string& user,
                    const std::string& password, const std::string& host, const std::string& port,
-                   Origin origin, const std::string& place = "");
+                   Origin origin, const std::string& place = "", const std::string& account = "");
 
 /// Whether a server there accepts connections. Throws for `Origin::kOwn` while PGSERVICE is set.
 bool answers(const std::string& host, const std::string& port, Origin origin);
 
-/// Runs `statement` with `params` as $1, $2, ...; without any, it may be several statements. On a
-/// connection of the stand-in's own, a statement that has not ended by its deadline ends the
-/// connection, which fails at once from then on, and throws, naming the statement's command and
-/// where its server is.
+/// Runs `statement` with `params` as $1, $2, ...; without any, it may be several statements, and
+/// the rows are those of the last. On a connection of the stand-in's own, a statement that has not
+/// ended by its deadline, or whose reply passes kReplyLimit, ends the connection, which fails at
+/// once from then on, and throws, naming the statement's command and where its server is.
 Rows run(PGconn* connection, const std::string& statement, const Params& params = {});
 
 std::string quoteIdentifier(PGconn* connection, const std::string& name);

@@ -67,18 +67,24 @@ std::string idsOf(const std::vector<Record>& records) {
   return "{" + ids + "}";
 }
 
-using RowsById = std::map<long_t, const std::vector<std::string>*>;
+/// The rows of a load, and the row of each object.
+struct Loaded {
+  sql::Rows rows;
+  std::map<long_t, std::size_t> byId;
+};
 enum Column { kId, kKindName, kName, kProperties, kProportions, kTargets };
 
-Record assemble(const RowsById& rows, long_t id, int depth) {
+Record assemble(const Loaded& loaded, long_t id, int depth) {
   // From hardware down to a specimen geometry there are four links.
   if (depth > 4) throw VDBexception("the stored links form a cycle");
-  const std::vector<std::string>& row = *rows.at(id);
-  Record record{id, row[kKindName], row[kName], json::parse(row[kProperties]),
-                json::parse(row[kProportions])};
-  if (!row[kTargets].empty()) {
-    for (const json& target : json::parse(row[kTargets])) {
-      record.links.push_back(assemble(rows, target.get<long_t>(), depth + 1));
+  const auto value = [&, row = loaded.byId.at(id)](Column column) -> const std::string& {
+    return loaded.rows.at(row, column);
+  };
+  Record record{id, value(kKindName), value(kName), json::parse(value(kProperties)),
+                json::parse(value(kProportions))};
+  if (!value(kTargets).empty()) {
+    for (const json& target : json::parse(value(kTargets))) {
+      record.links.push_back(assemble(loaded, target.get<long_t>(), depth + 1));
     }
   }
   record.groupLinks();
@@ -105,8 +111,8 @@ Store::Store(PGconn* connection, const std::string& schema)
   const sql::Rows kept =
       sql::run(connection_, "SELECT $1::text::name::text = $1, current_setting('server_encoding')",
                {schema_});
-  if (kept[0][0] != "t") {
-    throw VDBexception(tooLong(schema_) + " in the server's encoding, " + kept[0][1]);
+  if (kept.at(0, 0) != "t") {
+    throw VDBexception(tooLong(schema_) + " in the server's encoding, " + kept.at(0, 1));
   }
 }
 Store::Store(const PSQL& database, const std::string& schema)
@@ -169,7 +175,8 @@ void Store::createMissingTables() const {
 int Store::version() const {
   const std::string comment =
       run("SELECT obj_description((quote_ident($1) || '.objects')::regclass, 'pg_class')",
-          {schema_})[0][0];
+          {schema_})
+          .at(0);
   return std::atoi(comment.c_str());
 }
 
@@ -195,13 +202,13 @@ Record Store::require(const std::string& kind, const std::string& name) const {
 std::vector<Record> Store::load(const std::string& kind, bool links, const std::string& condition,
                                 sql::Params params) const {
   params.insert(params.begin(), {kind, to_string(links)});
-  const sql::Rows rows = run(kLoadBefore + condition + kLoadAfter, params);
-
-  RowsById byId;
-  for (const auto& row : rows) byId[std::stoi(row[kId])] = &row;
+  Loaded loaded{run(kLoadBefore + condition + kLoadAfter, params), {}};
+  for (std::size_t row = 0; row < loaded.rows.size(); ++row) {
+    loaded.byId[std::stoi(loaded.rows.at(row, kId))] = row;
+  }
   std::vector<Record> records;
-  for (const auto& [id, row] : byId) {
-    if ((*row)[kKindName] == kind) records.push_back(assemble(byId, id, 0));
+  for (const auto& [id, row] : loaded.byId) {
+    if (loaded.rows.at(row, kKindName) == kind) records.push_back(assemble(loaded, id, 0));
   }
   return records;
 }
@@ -234,11 +241,12 @@ long_t Store::put(const Record& record, bool onItsOwn) const {
       if (byName) throw VDBexception(taken + " with other content");
     }
   }
-  const long_t id = std::stoi(
-      run("INSERT INTO @objects (kind, name, properties, proportions, by_name, kept) "
-          "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-          {record.kind, record.name, toText(record.properties), toText(record.proportions),
-           to_string(byName), to_string(byName || onItsOwn)})[0][0]);
+  const long_t id =
+      std::stoi(run("INSERT INTO @objects (kind, name, properties, proportions, by_name, kept) "
+                    "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+                    {record.kind, record.name, toText(record.properties),
+                     toText(record.proportions), to_string(byName), to_string(byName || onItsOwn)})
+                    .at(0));
   for (const Record& target : record.links) link(id, put(target, false));
   return id;
 }

@@ -278,10 +278,10 @@ void TQDB::deleteVantrelModel(std::shared_ptr<const VantrelModel> model) {
       {record.kind, record.name, toText(record.properties), grade ? "true" : "false",
        grade ? grade->name() : ""});
   if (found.empty()) throw VDBexception("no such model '" + record.name + "' is stored");
-  if (!grade && found.front()[1] != found.back()[1]) {
+  if (!grade && found.at(0, 1) != found.at(found.size() - 1, 1)) {
     throw VDBexception("model '" + record.name + "' is stored for several owners");
   }
-  store.remove(store.numbered(record.kind, std::stoi(found.front()[0])));
+  store.remove(store.numbered(record.kind, std::stoi(found.at(0))));
 }
 
 // The filter and its result tables

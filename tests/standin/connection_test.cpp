@@ -1,12 +1,20 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <libpq-fe.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <fstream>
+#include <optional>
 #include <thread>
 
+#include "tests/standin/fake_server.hpp"
 #include "tests/standin/server.hpp"
 
 namespace caller {
@@ -330,6 +338,159 @@ TEST_F(Connection, LargeObjectsAreTheServers) {
   EXPECT_EQ(server->query("SELECT encode(lo_get(4294967294), 'escape')"), Texts{"high"});
   text("PSQL_readLargeObject", db, 1);
   EXPECT_TRUE(failed_with("large object 1 does not exist"));
+}
+
+using ReplyWithoutARow = ExportTest;
+
+TEST_F(ReplyWithoutARow, FailsEveryReadOnTheCallersConnectionsSayingSo) {
+  const TemporaryDirectory directory;
+  FakeServer fake(directory.path(), FakeServer::Answer::kNoRow);
+  fake.plant(directory / ".s.PGSQL.1");
+  ASSERT_TRUE(fake.planted());
+  const std::unique_ptr<PGconn, decltype(&PQfinish)> lent(
+      PQsetdbLogin(directory.path().c_str(), "1", nullptr, nullptr, "postgres", "postgres", ""),
+      &PQfinish);
+  ASSERT_EQ(PQstatus(lent.get()), CONNECTION_OK) << PQerrorMessage(lent.get());
+  const Owner borrower = own("TQDB", "new_TQDB");
+  text("PSQL_connectToDatabase__SWIG_5", borrower, lent.get());
+  ASSERT_EQ(raised(), "");
+
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"connectToDatabase",
+       [&] {
+         text("PSQL_connectToDatabase__SWIG_1", own("TQDB", "new_TQDB"), "postgres", "postgres", "",
+              directory.path().c_str(), "1", "Vantrel");
+       }},
+      {"getDBsetting", [&] { text("PSQL_getDBsetting", borrower, "port"); }},
+      {"getUser", [&] { text("PSQL_getUser", borrower); }},
+      {"getPostgresSQLVersion", [&] { invoke<int>("PSQL_getPostgresSQLVersion", borrower); }},
+      {"selectOwner", [&] { invoke("PSQL_selectOwner", borrower, "someone"); }},
+      {"readLargeObject", [&] { text("PSQL_readLargeObject", borrower, 1); }},
+      {"writeLargeObject", [&] { invoke<int>("PSQL_writeLargeObject__SWIG_1", borrower, "x"); }}};
+  for (const auto& [what, read] : reads) {
+    read();
+    EXPECT_TRUE(
+        failed_with("the server's reply to the SELECT statement has no value in row 1, "
+                    "column 1"))
+        << what;
+  }
+  EXPECT_TRUE(fake.asked());
+}
+
+/// An account of the test's own, removed however the test ends, and its server, in a directory
+/// closed to all but that account and root.
+class OwnConnection : public ExportTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "only root makes accounts and runs servers as them";
+    removal.emplace(std::vector<std::string>{"/usr/sbin/userdel", "--force", name});
+    ASSERT_TRUE(add_account(name));
+    const passwd* const account = getpwnam(name.c_str());
+    ASSERT_TRUE(account);
+    uid = account->pw_uid;
+    gid = account->pw_gid;
+    ASSERT_EQ(mkdir(theirs.directory.c_str(), 0700), 0);
+    ASSERT_EQ(chown(theirs.directory.c_str(), uid, gid), 0);
+    theirs.start();
+  }
+
+  const std::string name = "vdbpeer" + std::to_string(getpid());
+  std::optional<Afterwards> removal;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  const Server theirs{"data"};
+};
+
+/// Whether `report` refuses the server in `directory` for the peer that answered as `peer`.
+testing::AssertionResult refused(const std::string& report, const std::string& directory,
+                                 const std::string& peer) {
+  if (report.starts_with("no connection to the server in " + directory + ": ") &&
+      report.find("actual peer user name is \"" + peer + "\"") != std::string::npos) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << report;
+}
+
+TEST_F(OwnConnection, AsRootTakesOnlyTheServerOfTheAccountThatRunsIt) {
+  // The owner of this directory, postgres, puts a link to the account's socket in the place of its
+  // server's.
+  const Server own;
+  own.start("");
+  ASSERT_EQ(own.query("SELECT current_setting('port')"), Texts{own.port});
+  ASSERT_EQ(invoke<int>("PSserver_stopLocalServer__SWIG_1", own.control), 0) << own.error();
+  const std::string socket = own.directory + "/.s.PGSQL." + own.port;
+  const std::string link = own.directory + "/link";
+  const auto plant = [&] {
+    return symlink((theirs.directory + "/.s.PGSQL." + theirs.port).c_str(), link.c_str()) == 0 &&
+           as_owner_of(own.directory, link) && rename(link.c_str(), socket.c_str()) == 0;
+  };
+
+  // During a start, once the server has made its socket, and after one.
+  std::jthread owner([&](const std::stop_token& stop) {
+    struct stat entry = {};
+    while (!stop.stop_requested()) {
+      if (lstat(socket.c_str(), &entry) == 0 && S_ISSOCK(entry.st_mode)) {
+        EXPECT_TRUE(plant());
+        return;
+      }
+      std::this_thread::yield();
+    }
+  });
+  EXPECT_NE(invoke<int>("PSserver_startLocalServer__SWIG_0", own.control, "another password"), 0);
+  owner.request_stop();
+  owner.join();
+  EXPECT_TRUE(refused(own.error(), own.directory, name));
+
+  own.start("");
+  ASSERT_TRUE(plant());
+  const Texts port = own.query("SELECT current_setting('port')");
+  EXPECT_EQ(port, Texts{application(own.error())});
+  EXPECT_TRUE(refused(own.error(), own.directory, name));
+  for (const std::string member : {"restoreSchemaTQDB", "numberOfConnections__SWIG_1"}) {
+    EXPECT_EQ(invoke<int>("PSserver_" + member, own.control), -1) << member;
+    EXPECT_TRUE(refused(own.error(), own.directory, name)) << member;
+  }
+  EXPECT_EQ(theirs.query("SELECT count(*) FROM pg_namespace WHERE nspname = 'Vantrel'"),
+            Texts{"0"});
+  EXPECT_EQ(number("PSQL_isConnected", theirs.connect("PSQL", "Vantrel", kPassword)), 1U);
+}
+
+TEST_F(OwnConnection, ForAnyoneElseTakesOnlyAServerOfTheirOwnAccount) {
+  // A server of root's that the account may reach, in the place of the account's own.
+  const TemporaryDirectory place;
+  std::filesystem::permissions(place.path(), std::filesystem::perms(0755));
+  FakeServer fake(place.path(), FakeServer::Answer::kNoRow);
+  ASSERT_EQ(chmod((place / "fake").c_str(), 0777), 0);
+  fake.plant(theirs.directory + "/.s.PGSQL." + theirs.port);
+  ASSERT_TRUE(fake.planted());
+
+  // The account's own call, in a process of its own, which reports the error.
+  std::array<int, 2> report{};
+  ASSERT_EQ(pipe2(report.data(), O_CLOEXEC), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string error = "could not become " + name;
+    if (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0) {
+      const Owner control = own("PSserver", "new_PSserver__SWIG_0", theirs.directory, theirs.port);
+      invoke<int>("PSserver_numberOfConnections__SWIG_1", control);
+      error = text("PSserver_error", control);
+    }
+    _exit(write(report[1], error.data(), error.size()) == std::ssize(error) ? 0 : 1);
+  }
+  close(report[1]);
+  std::string error;
+  std::array<char, 4096> buffer{};
+  pollfd readable = {report[0], POLLIN, 0};
+  for (ssize_t count = 1; count > 0 && poll(&readable, 1, 60'000) > 0;) {
+    count = read(report[0], buffer.data(), buffer.size());
+    if (count > 0) error.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  close(report[0]);
+  kill(child, SIGKILL);  // should it still run
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(refused(error, theirs.directory, "root"));
+  EXPECT_FALSE(fake.asked());
 }
 
 using Variables = std::vector<std::pair<std::string, std::string>>;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <string_view>
@@ -44,6 +45,14 @@ inline void forget_libpq_environment() {
   }
   for (const std::string& name : names) unsetenv(name.c_str());
   setenv("PGPASSFILE", "/nonexistent/.pgpass", 1);
+}
+
+/// Makes an account without a home or a shell that may log in; `options` are more of useradd's.
+inline bool add_account(const std::string& name, const std::string& options = "") {
+  return std::system(
+             ("useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin " +
+              options + " " + name)
+                 .c_str()) == 0;
 }
 
 struct Server {

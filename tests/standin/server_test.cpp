@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/ioprio.h>
 #include <linux/keyctl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -22,10 +24,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
 #include <tuple>
+
+#include "tests/standin/fake_server.hpp"
 
 namespace caller {
 namespace {
@@ -57,108 +62,6 @@ struct Socket {
 bool accepts(const char* address, const std::string& port) {
   return Socket(address, port, /*listening=*/false).ready;
 }
-
-/// Gives the entry at `path` to the owner of `directory`, as if that owner had left it there.
-bool as_owner_of(const std::string& directory, const std::string& path) {
-  struct stat owner = {};
-  return stat(directory.c_str(), &owner) == 0 &&
-         lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0;
-}
-
-/// A server that lets every login in and then never answers, as the owner of a data directory
-/// could put one in the place of its server's socket.
-class Silent {
- public:
-  explicit Silent(const std::string& directory) : directory_(directory) {
-    // Bound through the directory's descriptor, whose name is short enough for a socket's address.
-    const int opened = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const std::string bound = "/proc/self/fd/" + std::to_string(opened) + "/silent";
-    bound.copy(address.sun_path, sizeof address.sun_path - 1);
-    const auto* const generic = reinterpret_cast<const sockaddr*>(&address);
-    listening_ = opened >= 0 && bind(listener_, generic, sizeof address) == 0 &&
-                 listen(listener_, 4) == 0 && as_owner_of(directory, directory + "/silent");
-    close(opened);
-    if (listening_) thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
-  }
-  Silent(const Silent&) = delete;
-  Silent& operator=(const Silent&) = delete;
-  ~Silent() {
-    end();
-    close(listener_);
-  }
-
-  /// Puts it in the place of the entry at `path`.
-  void plant(const std::string& path) {
-    planted_ = listening_ && rename((directory_ + "/silent").c_str(), path.c_str()) == 0;
-  }
-
-  bool planted() const { return planted_; }
-  /// Whether anything came after a login.
-  bool asked() const { return asked_; }
-  /// Closes every connection, so that what waits on one goes on.
-  void end() {
-    thread_.request_stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void serve(const std::stop_token& stop) {
-    std::vector<pollfd> ready = {{listener_, POLLIN, 0}};
-    while (!stop.stop_requested()) {
-      if (poll(ready.data(), ready.size(), 10) <= 0) continue;
-      for (auto client = ready.begin() + 1; client != ready.end(); ++client) {
-        std::array<char, 4096> discarded{};
-        if ((client->revents & (POLLIN | POLLHUP)) == 0) continue;
-        if (read(client->fd, discarded.data(), discarded.size()) > 0) {
-          asked_ = true;
-        } else {  // gone: poll passes over a negative descriptor
-          close(client->fd);
-          client->fd = -1;
-        }
-      }
-      if ((ready.front().revents & POLLIN) != 0) {
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0 && logIn(client)) ready.push_back({client, POLLIN, 0});
-      }
-    }
-    for (auto client = ready.begin() + 1; client != ready.end(); ++client) {
-      if (client->fd >= 0) close(client->fd);
-    }
-  }
-
-  /// Reads the start-up packet and lets the client in, without asking it for a password.
-  static bool logIn(int client) {
-    std::uint32_t length = 0;
-    if (recv(client, &length, sizeof length, MSG_WAITALL) != sizeof length) return false;
-    std::string packet(ntohl(length) - sizeof length, '\0');
-    if (recv(client, packet.data(), packet.size(), MSG_WAITALL) != std::ssize(packet)) return false;
-    std::string reply;
-    const auto message = [&](char type, const std::string& content) {
-      const std::uint32_t size = htonl(static_cast<std::uint32_t>(sizeof size + content.size()));
-      reply += type;
-      reply.append(reinterpret_cast<const char*>(&size), sizeof size);
-      reply += content;
-    };
-    message('R', std::string(4, '\0'));  // AuthenticationOk
-    for (const auto& [name, value] : {std::pair{"server_version", "15.0"},
-                                      {"client_encoding", "UTF8"},
-                                      {"standard_conforming_strings", "on"}}) {
-      message('S', std::string(name) + '\0' + value + '\0');
-    }
-    message('K', std::string("\0\0\0\1\0\0\0\2", 8));  // the backend's process and key
-    message('Z', "I");                                 // ready for a query
-    return write(client, reply.data(), reply.size()) == std::ssize(reply);
-  }
-
-  const std::string directory_;
-  const int listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool listening_ = false;
-  std::atomic<bool> planted_ = false;
-  std::atomic<bool> asked_ = false;
-  std::jthread thread_;
-};
 
 class ServerControl : public ExportTest {
  protected:
@@ -356,7 +259,7 @@ TEST_F(ServerControl, AServerThatLetsTheLoginInButNeverAnswersHoldsAStatementOnl
       {"SELECT", /*during the start=*/false,
        [&] { return status("numberOfConnections__SWIG_1"); }}};
   for (const auto& [command, during, call] : cases) {
-    Silent silent(server.directory);
+    FakeServer silent(server.directory, FakeServer::Answer::kNever);
     std::jthread owner;
     if (during) {
       owner = std::jthread([&](const std::stop_token& stop) {
@@ -388,6 +291,58 @@ TEST_F(ServerControl, AServerThatLetsTheLoginInButNeverAnswersHoldsAStatementOnl
     EXPECT_GE(took, kBound) << command;
     EXPECT_LT(took, kBound + kMargin) << command;
     std::filesystem::remove(socket);
+  }
+}
+
+TEST_F(ServerControl, ALoginThatTakesTooLongFailsNamingTheDataDirectory) {
+  constexpr std::chrono::seconds kBound{10};
+  server.start("");
+  FakeServer fake(server.directory, FakeServer::Answer::kNoLogin);
+  fake.plant(server.directory + "/.s.PGSQL." + server.port);
+  ASSERT_TRUE(fake.planted());
+  int result = 0;
+  const auto took = timed([&] { result = status("numberOfConnections__SWIG_1"); }, 2 * kBound,
+                          [&] { fake.end(); });
+  EXPECT_EQ(result, -1);
+  const std::string error = server.error();
+  EXPECT_TRUE(error.starts_with("no connection to the server in " + server.directory + ": ") &&
+              error.ends_with("timeout expired"))
+      << error;
+  EXPECT_GE(took, kBound);
+  EXPECT_LT(took, 2 * kBound);
+}
+
+TEST_F(ServerControl, AReplyWithoutARowOrWithoutEndFailsSayingSo) {
+  using Answer = FakeServer::Answer;
+  constexpr std::size_t kBound = std::size_t{256} << 20;  // of a reply kept
+  const std::string none =
+      "the server's reply to the SELECT statement has no value in row 1, "
+      "column 1";
+  const std::tuple<Answer, const char*, std::function<int()>, std::string> cases[] = {
+      {Answer::kNoRow, "numberOfConnections", [&] { return status("numberOfConnections__SWIG_1"); },
+       none},
+      {Answer::kNoRow, "restoreSchemaTQDB", [&] { return status("restoreSchemaTQDB"); }, none},
+      {Answer::kEndlessRows, "execToVector",
+       [&] {
+         int rows = 0;
+         const bool got =
+             own("string_vector", "PSserver_execToVector", server.control, "SELECT 1", &rows).get();
+         return got || raised().empty() ? 0 : -1;
+       },
+       "the reply to the SELECT statement from the server in " + server.directory +
+           " passed 256 MiB, and its connection was ended"}};
+  server.start();
+  for (const auto& [answer, what, call, report] : cases) {
+    FakeServer fake(server.directory, answer);
+    fake.plant(server.directory + "/.s.PGSQL." + server.port);
+    ASSERT_TRUE(fake.planted()) << what;
+    EXPECT_NE(call(), 0) << what;
+    EXPECT_EQ(server.error(), report) << what;
+    if (answer == Answer::kEndlessRows) {
+      // It ended the connection once it had kept the bound, before the fake's own came.
+      EXPECT_GT(fake.sent(), kBound - (std::size_t{1} << 20)) << what;
+      EXPECT_LT(fake.sent(), FakeServer::kEndlessBytes) << what;
+    }
   }
 }
 
@@ -746,6 +701,21 @@ TEST_F(TestServer, AsRootTakesOnlyADataDirectoryWhosePathNobodyElseControls) {
          return tree.directory("home/data", 0);
        },
        "belong to different accounts"},
+      {"a missing directory in an account's directory, which root would make",
+       [&](const Tree& tree) {
+         tree.directory("home", theirs);
+         return tree / "home/missing/data";
+       },
+       "missing, and root makes no directory inside another account's"},
+      {"'..' after root's link, which leads from where the link leads, into an account's directory",
+       [&](const Tree& tree) {
+         tree.directory("home", others);
+         tree.directory("home/sub", others);
+         tree.directory("home/data", theirs, 0700);
+         tree.link("link", "home/sub", 0);
+         return tree / "link/../data";
+       },
+       "home/data and the directories that lead to it belong to different accounts"},
       {"a directory that anyone may write on the way, as under umask 000",
        [&](const Tree& tree) {
          tree.directory("open", 0, 0777);
@@ -940,11 +910,12 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
               error.find("did not go away") != std::string::npos)
       << error;
   EXPECT_LT(waited, std::chrono::seconds(20));
-  // The stand-in has left pg_ctl to its tracer; once that has gone, it can be reaped.
+  // The stand-in has left pg_ctl to its tracer, and reaps it once that lets it go: a child that
+  // nobody reaps stays as a zombie, which a signal still reaches.
+  EXPECT_EQ(kill(pg_ctl, 0), 0);
   tracer.end();
-  bool reaped = false;
-  EXPECT_TRUE(
-      wait_until([&] { return reaped = reaped || waitpid(pg_ctl, nullptr, WNOHANG) == pg_ctl; }));
+  EXPECT_TRUE(wait_until([&] { return kill(pg_ctl, 0) != 0 && errno == ESRCH; }))
+      << "pg_ctl is left unreaped";
 }
 
 /// The values of a line of /proc/<pid>/status, such as "Groups".
@@ -961,16 +932,52 @@ Texts status_line(const std::string& status, const std::string& name) {
   return found;
 }
 
-TEST_F(TestServer, AsRootTheServerHasItsOwnersGroupsAndNoneOfRootsKeys) {
+/// While it lives, the calling thread runs as a real-time program may: first in first out, at nice
+/// -10, and in the real-time class for the disks. What it starts takes that on.
+class RealTime {
+ public:
+  RealTime() {
+    sched_getparam(0, &param_);
+    const sched_param first = {1};
+    set =
+        sched_setscheduler(0, SCHED_FIFO, &first) == 0 && setpriority(PRIO_PROCESS, 0, -10) == 0 &&
+        syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_RT, 4)) == 0;
+  }
+  RealTime(const RealTime&) = delete;
+  RealTime& operator=(const RealTime&) = delete;
+  ~RealTime() {
+    sched_setscheduler(0, policy_, &param_);
+    setpriority(PRIO_PROCESS, 0, nice_);
+    syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, io_);
+  }
+
+  bool set = false;
+
+ private:
+  const int policy_ = sched_getscheduler(0);
+  sched_param param_ = {};
+  const int nice_ = getpriority(PRIO_PROCESS, 0);
+  const long io_ = syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, 0);
+};
+
+/// The class of a process, its nice value and its class for the disks.
+std::tuple<long, long, long> scheduling_of(pid_t pid) {
+  std::ostringstream status;
+  status << std::ifstream("/proc/" + std::to_string(pid) + "/stat").rdbuf();
+  std::istringstream fields(status.str().substr(status.str().rfind(')') + 2));
+  std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+  if (values.size() < 39) return {-1, -1, -1};
+  // Fields 19 and 41 of the line, counted from its first, the process's number.
+  return {std::stol(values[38]), std::stol(values[16]),
+          IOPRIO_PRIO_CLASS(syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, pid))};
+}
+
+TEST_F(TestServer, AsRootTheServerHasWhatALoginGivesItsOwnerAndNoneOfRootsKeysOrPriority) {
   if (geteuid() != 0) GTEST_SKIP() << "only root runs the server as another account";
   // An account with a group of its own and another one, removed however the test ends.
   const std::string name = "vdbtest" + std::to_string(getpid());
   const Afterwards removal({"/usr/sbin/userdel", "--force", name});
-  ASSERT_EQ(std::system(("useradd --no-create-home --home-dir /nonexistent --shell "
-                         "/usr/sbin/nologin --user-group --groups users " +
-                         name)
-                            .c_str()),
-            0);
+  ASSERT_TRUE(add_account(name, "--user-group --groups users"));
   const passwd* const account = getpwnam(name.c_str());
   const group* const users = getgrnam("users");
   ASSERT_TRUE(account && users);
@@ -998,7 +1005,16 @@ TEST_F(TestServer, AsRootTheServerHasItsOwnersGroupsAndNoneOfRootsKeys) {
   const Server server("data");
   ASSERT_EQ(mkdir(server.directory.c_str(), 0700), 0);
   ASSERT_EQ(chown(server.directory.c_str(), account->pw_uid, 0), 0);
-  server.start();
+  {
+    const RealTime root;
+    ASSERT_TRUE(root.set) << "cannot take the real-time class";
+    server.start();
+  }
+  std::ifstream lock_file(server.directory + "/postmaster.pid");
+  pid_t postmaster = 0;
+  ASSERT_TRUE(lock_file >> postmaster);
+  // The normal class at priority 0, and for the disks the class that follows from it.
+  EXPECT_EQ(scheduling_of(postmaster), std::make_tuple(SCHED_OTHER, 0L, IOPRIO_CLASS_NONE));
   const Texts status = server.query("SELECT pg_read_file('/proc/self/status')");
   ASSERT_EQ(status.size(), 1U) << status.front();
   EXPECT_EQ(status_line(status[0], "Groups"), groups);

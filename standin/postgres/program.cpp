@@ -1,0 +1,361 @@
+#include "standin/postgres/program.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/ioprio.h>
+#include <linux/keyctl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "standin/postgres/system.hpp"
+
+namespace Vantrel::VDB {
+namespace {
+
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+// How often a program that writes nothing is looked at to see whether it has ended.
+constexpr int kTickMilliseconds = 10;
+// How long a program that was ended may take to go. One that someone traces stays until its tracer
+// lets it go, which may be never.
+constexpr seconds kGoneLimit{5};
+
+/// The account that `find`, a getpwnam_r or a getpwuid_r, gives, if any.
+template <class Find>
+std::optional<Account> lookUp(const std::string& what, Find find) {
+  std::vector<char> buffer(1024);
+  passwd entry = {};
+  passwd* found = nullptr;
+  int error = 0;
+  while ((error = find(&entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (error != 0) {
+    errno = error;
+    check(-1, "looking up " + what);
+  }
+  if (!found) return std::nullopt;
+  Account account = {found->pw_name, found->pw_uid, found->pw_gid, std::vector<gid_t>(16)};
+  for (;;) {
+    int count = static_cast<int>(account.groups.size());
+    if (getgrouplist(found->pw_name, found->pw_gid, account.groups.data(), &count) >= 0) {
+      account.groups.resize(static_cast<std::size_t>(count));
+      return account;
+    }
+    account.groups.resize(std::max(static_cast<std::size_t>(count), account.groups.size() * 2));
+  }
+}
+
+/// What a program needs to start, all made before the fork.
+struct Launch {
+  const char* file;
+  const char* const* arguments;
+  const char* const* environment;
+  /// Its working directory.
+  int directory;
+  /// /dev/null, its input.
+  int input;
+  /// Where its output and its errors go.
+  int output;
+  /// Where the child says why it could not become the program, should it fail.
+  int report;
+  /// Whom it runs as; null for the caller's own account.
+  const Account* account;
+};
+
+/// Why the child could not become the program: what it could not do, a text of the library's,
+/// which after the fork stands at the same address in the parent, and the error.
+struct Report {
+  const char* step;
+  int error;
+};
+
+/// Says why the child could not become the program, and ends it.
+[[noreturn]] void fail(int report, const char* step) noexcept {
+  const Report said = {step, errno};
+  [[maybe_unused]] const ssize_t written = ::write(report, &said, sizeof said);
+  _exit(127);
+}
+
+/// What exec does not end, exec keeps: the caller's session and terminal, its descriptors, its
+/// ignored signals and its signal mask. So, in the child, these are left behind first. Nothing but
+/// system calls may run here, since the parent has other threads, and all signals are blocked,
+/// lest one run a handler of the parent's.
+[[noreturn]] void become(const Launch& launch) noexcept {
+  int report = launch.report;
+  // Without a terminal, nothing that it runs can read the caller's, or type into it.
+  if (setsid() < 0) fail(report, "start a session of its own");
+  if (fchdir(launch.directory) != 0) fail(report, "enter the directory");
+  // Moved out of the way of the descriptors that the program gets: 0 to 2, and the report at 3,
+  // which closes when the program starts.
+  const int input = fcntl(launch.input, F_DUPFD_CLOEXEC, 4);
+  const int output = fcntl(launch.output, F_DUPFD_CLOEXEC, 4);
+  const int moved = fcntl(launch.report, F_DUPFD_CLOEXEC, 4);
+  if (input < 0 || output < 0 || moved < 0) fail(report, "take its descriptors");
+  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+      dup2(output, STDERR_FILENO) < 0 || dup3(moved, 3, O_CLOEXEC) < 0) {
+    fail(report, "take its descriptors");
+  }
+  report = 3;
+  closefrom(4);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action = {};
+    // Those that the system keeps for itself cannot be asked about.
+    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_DFL) continue;
+    struct sigaction reset = {};
+    reset.sa_handler = SIG_DFL;
+    if (sigaction(signal, &reset, nullptr) != 0) fail(report, "reset its signals");
+  }
+  if (const Account* account = launch.account) {
+    // What a login gives: the normal class at priority 0, and for the disks the class that follows
+    // from it. What the caller has, such as a real-time class, the account would otherwise keep for
+    // all that it runs.
+    const sched_param normal = {};
+    const int noClass = IOPRIO_PRIO_VALUE(IOPRIO_CLASS_NONE, 0);
+    if (sched_setscheduler(0, SCHED_OTHER, &normal) != 0 || setpriority(PRIO_PROCESS, 0, 0) != 0 ||
+        syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, noClass) != 0) {
+      fail(report, "take the normal priority");
+    }
+    // The account's own groups, whatever group the directory has.
+    if (setgroups(account->groups.size(), account->groups.data()) != 0 ||
+        setgid(account->group) != 0) {
+      fail(report, "take the account's groups");
+    }
+    if (setuid(account->uid) != 0) fail(report, "take the account");
+    // A new session keyring, which is the account's once it is the account. A kernel without keys
+    // has no keyring of root's to hand on; any other failure ends the child.
+    if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS) {
+      fail(report, "join a session keyring of its own");
+    }
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(launch.file, const_cast<char* const*>(launch.arguments),
+         const_cast<char* const*>(launch.environment));
+  fail(report, "start the program");
+}
+
+// How many programs that were ended but did not go may be left at a time. Past that, none is run.
+constexpr std::size_t kLeftLimit = 64;
+// How often the reaper looks for what went, at the least.
+constexpr int kReapMilliseconds = 1000;
+
+/// The programs left to go in their own time, each as a descriptor of its process, which no wait of
+/// the caller's can make stand for another. A thread of their own reaps each once it goes, with
+/// every signal blocked, so that none of the caller's handlers runs on it, and it ends once none is
+/// left. Never destroyed, since the thread may run on while the program ends.
+struct Left {
+  std::mutex mutex;
+  std::vector<int> processes;
+  bool reaping = false;
+};
+
+Left& left() {
+  static Left* const kept = new Left;
+  return *kept;
+}
+
+void reapLeft() {
+  Left& kept = left();
+  std::vector<pollfd> watched;
+  for (;;) {
+    {
+      const std::lock_guard lock(kept.mutex);
+      if (kept.processes.empty()) {
+        kept.reaping = false;
+        return;
+      }
+      watched.clear();
+      for (const int process : kept.processes) watched.push_back({process, POLLIN, 0});
+    }
+    poll(watched.data(), watched.size(), kReapMilliseconds);
+    const std::lock_guard lock(kept.mutex);
+    std::erase_if(kept.processes, [](int process) {
+      siginfo_t info = {};
+      // Still there, or gone: reaped now, or already by a wait of the caller's on any child.
+      const int waited = waitid(P_PIDFD, static_cast<id_t>(process), &info, WEXITED | WNOHANG);
+      if ((waited == 0 && info.si_pid == 0) || (waited < 0 && errno == EINTR)) return false;
+      close(process);
+      return true;
+    });
+  }
+}
+
+/// Hands a child that was ended but has not gone to the reaper, if it can.
+void leave(pid_t pid) noexcept {
+  const auto process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return;
+  try {
+    Left& kept = left();
+    const std::lock_guard lock(kept.mutex);
+    kept.processes.push_back(process);
+    if (!kept.reaping) {
+      sigset_t all;
+      sigset_t before;
+      sigfillset(&all);
+      pthread_sigmask(SIG_SETMASK, &all, &before);
+      try {
+        std::thread(reapLeft).detach();
+        kept.reaping = true;
+      } catch (const std::system_error&) {
+        kept.processes.pop_back();
+        close(process);
+      }
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+  } catch (const std::bad_alloc&) {
+    close(process);
+  }
+}
+
+/// Throws if as many programs as may be left have not gone.
+void checkLeft(const std::string& file, const std::string& where) {
+  Left& kept = left();
+  const std::lock_guard lock(kept.mutex);
+  if (kept.processes.size() >= kLeftLimit) {
+    throw VDBexception("cannot run " + file + " in " + where + ": " +
+                       std::to_string(kept.processes.size()) +
+                       " programs that were ended have not gone away, held by what traces them");
+  }
+}
+
+/// A program that has started: ended and reaped, within a bound, however the wait on it ends.
+class Running {
+ public:
+  Running(pid_t pid, std::string file) : pid_(pid), file_(std::move(file)) {}
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running() {
+    int status = 0;
+    if (pid_ > 0) end(status);
+  }
+
+  /// Whether it has ended, and then how.
+  bool ended(int& status) {
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended < 0 && errno != EINTR) {
+      pid_ = 0;  // nothing that can be ended any more
+      check(-1, "waiting for " + file_);
+    }
+    if (ended != pid_) return false;
+    pid_ = 0;
+    return true;
+  }
+
+  /// Ends it, with all in its session, and whether it went within kGoneLimit.
+  bool end(int& status) noexcept {
+    // Before its session, it is in its parent's group.
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    const auto deadline = steady_clock::now() + kGoneLimit;
+    for (;;) {
+      const pid_t ended = waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_ || (ended < 0 && errno != EINTR)) break;
+      if (steady_clock::now() >= deadline) {
+        leave(pid_);  // to be reaped once whoever holds it lets it go
+        pid_ = 0;
+        return false;
+      }
+      poll(nullptr, 0, kTickMilliseconds);
+    }
+    pid_ = 0;
+    return true;
+  }
+
+ private:
+  pid_t pid_;
+  std::string file_;
+};
+
+}  // namespace
+
+std::optional<Account> accountNamed(const char* name) {
+  return lookUp(name, [name](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+    return getpwnam_r(name, entry, buffer, size, found);
+  });
+}
+
+std::optional<Account> accountOf(uid_t uid) {
+  return lookUp("user number " + std::to_string(uid),
+                [uid](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+                  return getpwuid_r(uid, entry, buffer, size, found);
+                });
+}
+
+Outcome run(Program program, seconds limit) {
+  const std::string& file = program.file;
+  std::vector<const char*>& arguments = program.arguments;
+  arguments.insert(arguments.begin(), file.c_str());
+  arguments.push_back(nullptr);
+  checkLeft(file, program.where);
+  const Descriptor nothing(check(open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null"));
+  std::array<int, 2> ends{};
+  check(pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK), "pipe");
+  const Descriptor said(ends[0]);
+  const Descriptor report(ends[1]);
+  check(pipe2(ends.data(), O_CLOEXEC), "pipe");
+  const Descriptor output(ends[0]);
+  check(fcntl(output.fd, F_SETFL, O_NONBLOCK), "pipe");
+  pid_t child = 0;
+  {
+    const Descriptor input(ends[1]);
+    const Launch launch = {file.c_str(), arguments.data(), program.environment, program.directory,
+                           nothing.fd,   input.fd,         report.fd,           program.account};
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    child = fork();
+    if (child == 0) become(launch);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    check(child, "fork");
+  }
+  Running running(child, file);
+
+  // Until the child ends: what it starts may keep the pipe open for longer, and wait on something
+  // that someone else controls.
+  const auto deadline = steady_clock::now() + limit;
+  std::string text;
+  bool reading = true;
+  int status = 0;
+  while (!running.ended(status)) {
+    pollfd ready = {output.fd, POLLIN, 0};
+    if (poll(&ready, reading ? 1 : 0, kTickMilliseconds) > 0) {
+      reading = readSome(output.fd, text, kReadLimit);
+    }
+    if (steady_clock::now() >= deadline) {
+      const bool gone = running.end(status);
+      throw VDBexception(std::string(program.name) + " ran longer than " +
+                         std::to_string(limit.count()) + " s in " + program.where +
+                         " and was ended" +
+                         (gone ? "" : ", but did not go away: something that traces it holds it") +
+                         (text.empty() ? "" : ":\n" + text));
+    }
+  }
+  // What it wrote before its end, but nothing that comes later.
+  pollfd ready = {output.fd, POLLIN, 0};
+  while (reading && poll(&ready, 1, 0) > 0 && steady_clock::now() < deadline) {
+    reading = readSome(output.fd, text, kReadLimit);
+  }
+  Report why = {};
+  if (::read(said.fd, &why, sizeof why) == sizeof why) {
+    throw VDBexception("cannot run " + file + " in " + program.where +
+                       (program.account ? " as " + program.account->name : "") + ": could not " +
+                       why.step + ": " + std::generic_category().message(why.error));
+  }
+  return {status == 0, std::string(program.name) + " failed:\n" + text};
+}
+
+}  // namespace Vantrel::VDB
