@@ -2,10 +2,13 @@
 # Runs the set-up as an account that is not root, on a system without sudo, with one package missing
 # of two: it must name that one and the command that installs it, and fail, without running apt-get.
 set -uo pipefail
-setup=$(realpath "$(dirname "$0")/../../scripts/setup.sh")
+scripts=$(dirname "$0")/../../scripts
 tools=$(mktemp -d)
 trap 'rm -rf "$tools"' EXIT
 chmod 755 "$tools"
+# Copied where the other account may read them, wherever the project is.
+cp "$scripts/setup.sh" "$scripts/quietly.sh" "$tools"
+setup=$tools/setup.sh
 for tool in bash dirname dpkg-query; do ln -s "$(command -v "$tool")" "$tools"; done
 printf '#!/bin/sh\necho "apt-get ran: $*"\n' >"$tools/apt-get"
 chmod 755 "$tools/apt-get"
