@@ -39,9 +39,7 @@ bench:
 lint:
 	@scripts/setup.sh $(BUILD_PACKAGES) clang-tidy
 	@scripts/quietly.sh cmake --preset release
-	@printf '%s\n' $(PRODUCT_SOURCES) | xargs -n 1 -P "$$(nproc)" scripts/quietly.sh \
-	  clang-tidy -p build/release --quiet --extra-arg=-Wno-unknown-warning-option \
-	  --extra-arg=-Wno-unused-command-line-argument
+	@scripts/progress.sh scripts/lint.sh $(PRODUCT_SOURCES)
 	@echo "clang-tidy has no complaints"
 
 format:

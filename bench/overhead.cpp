@@ -1,11 +1,14 @@
 // Times exports beside their hand-written twins, each called through its own shared library.
 #include <benchmark/benchmark.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/heap.hpp"
@@ -115,6 +118,50 @@ struct Case {
   void (*run)(State&, Text);
 };
 
+/// On a terminal, shows which repetition of how many runs, on one line as the build shows its
+/// progress, and clears that line at the end; elsewhere it shows nothing. Only the first repetition
+/// of a benchmark tries out counts of iterations; each later one is a single run of the count that
+/// the first settled on. So a run begins a repetition if it is a benchmark's first, or if it has
+/// the same count as the run of that benchmark before it.
+class Progress {
+ public:
+  Progress(std::size_t benchmarks, std::size_t repetitions)
+      : last_(benchmarks), total_(benchmarks * repetitions), shown_(isatty(STDOUT_FILENO) == 1) {}
+
+  void run(std::size_t which, benchmark::IterationCount iterations, const std::string& name) {
+    if (last_[which] == 0 || last_[which] == iterations) ++begun_;
+    last_[which] = iterations;
+    if (!shown_) return;
+    winsize terminal{};
+    const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &terminal) == 0 && terminal.ws_col > 0;
+    const int width = sized ? terminal.ws_col : 80;
+    const std::string line =
+        "[" + std::to_string(begun_) + "/" + std::to_string(total_) + "] " + name;
+    std::printf("\r\033[K%.*s", std::max(width - 1, 0), line.c_str());
+    std::fflush(stdout);
+  }
+
+  void end() const {
+    if (shown_) std::printf("\r\033[K");
+  }
+
+ private:
+  std::vector<benchmark::IterationCount> last_;
+  std::size_t total_;
+  std::size_t begun_ = 0;
+  bool shown_;
+};
+
+/// The repetitions that the command line asks for: the flag's value, or one.
+std::size_t repetitions(int argc, char** argv) {
+  constexpr std::string_view flag = "--benchmark_repetitions=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with(flag)) return std::stoul(std::string(argument.substr(flag.size())));
+  }
+  return 1;
+}
+
 /// Keeps the fastest repetition of each benchmark: the others differ from it only by noise.
 class Fastest : public benchmark::BenchmarkReporter {
  public:
@@ -152,19 +199,27 @@ int main(int argc, char** argv) {
       {"walk 1,000 grades, per element", grade_items<1'000>},
       {"walk 1,000,000 grades, per element", grade_items<1'000'000>},
   };
-  for (const Text library : {VDBSWIG_FILE, BY_HAND_FILE}) {
+  const Text libraries[] = {VDBSWIG_FILE, BY_HAND_FILE};
+  Progress progress(std::size(libraries) * std::size(cases), repetitions(argc, argv));
+  std::size_t registered = 0;
+  for (const Text library : libraries) {
     using Callback = Handle (*)(Text) noexcept;
     reinterpret_cast<void (*)(Callback)>(
         caller::load_function(library, "SWIGRegisterStringCallback_vdbSwig"))(
         [](Text text) noexcept -> Handle { return const_cast<char*>(text); });
-    for (const auto& [name, run] : cases) {
-      benchmark::RegisterBenchmark((name + library).c_str(), run, library);
+    for (const Case& each : cases) {
+      benchmark::RegisterBenchmark((each.name + library).c_str(),
+                                   [&progress, &each, library, index = registered++](State& state) {
+                                     progress.run(index, state.max_iterations, each.name);
+                                     each.run(state, library);
+                                   });
     }
   }
 
   benchmark::Initialize(&argc, argv);
   Fastest fastest;
   benchmark::RunSpecifiedBenchmarks(&fastest);
+  progress.end();
 
   std::printf("%-44s%12s%12s%8s%14s\n", "", "vdbSwig", "by hand", "ratio", "allocations");
   for (const auto& [name, run] : cases) {

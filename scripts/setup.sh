@@ -14,9 +14,17 @@ for package in "$@"; do
 done
 ((${#missing[@]})) || exit 0
 
-echo "Installing ${missing[*]}"
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get --yes)
-((EUID == 0)) || apt=(sudo "${apt[@]}")
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null; then
+    echo "Missing: ${missing[*]}. Without sudo, an administrator must install them, as root:" >&2
+    echo "apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  apt=(sudo "${apt[@]}")
+fi
+
+echo "Installing ${missing[*]}"
 quietly=$(dirname "$0")/quietly.sh
 "$quietly" "${apt[@]}" update
 "$quietly" "${apt[@]}" install --no-install-recommends "${missing[@]}"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds and installs vdbSwig as the owner of the real library would, with the given binary in that
-# library's place, and with neither the stand-in's sources nor any optional package in reach.
+# library's place (for Windows, its import library), and with neither the stand-in's sources nor any
+# optional package in reach. Given a toolchain file and that toolchain's objdump as well, it
+# cross-builds the DLL with them.
 set -euo pipefail
 project=$(realpath "$(dirname "$0")/..")
+library=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -10,16 +13,28 @@ mkdir -p "$work"/{source,sdk/include,sdk/lib}
 cp -r "$project"/{CMakeLists.txt,cmake,runtime,containers,model,database} "$work/source"
 cp -r "$project/include/vdb" "$work/sdk/include"
 mv "$work/sdk/include/vdb/vdb.hpp" "$work/sdk/include/everything.h"
-cp "$1" "$work/sdk/lib"
+cp "$library" "$work/sdk/lib"
+toolchain=()
+(($# == 1)) || toolchain=(--toolchain "$2")
 
-cmake -S "$work/source" -B "$work/build" -G Ninja \
-  -DVDB_LIBRARY="$work/sdk/lib/libvdb.so" -DVDB_INCLUDE_DIR="$work/sdk/include" \
+cmake -S "$work/source" -B "$work/build" -G Ninja "${toolchain[@]}" \
+  -DVDB_LIBRARY="$work/sdk/lib/$(basename "$library")" -DVDB_INCLUDE_DIR="$work/sdk/include" \
   -DVDB_UMBRELLA_HEADER=everything.h -DCMAKE_INSTALL_LIBDIR=lib \
   -DCMAKE_DISABLE_FIND_PACKAGE_{PostgreSQL,GTest,benchmark}=ON --no-warn-unused-cli
 cmake --build "$work/build"
-cmake --install "$work/build" --prefix "$work/sdk"
+cmake --install "$work/build" --prefix "$work/sdk" --strip
 
-# Installed beside the library, it finds that one, and every symbol in it.
-loaded=$(ldd -r "$work/sdk/lib/libvdbSwig.so" 2>&1)
-echo "$loaded"
-[[ $loaded == *"=> $work/sdk/lib/libvdb.so"* && $loaded != *"undefined symbol"* ]]
+if (($# == 1)); then
+  # Installed beside the library, it finds that one, and every symbol in it.
+  loaded=$(ldd -r "$work/sdk/lib/libvdbSwig.so" 2>&1)
+  echo "$loaded"
+  [[ $loaded == *"=> $work/sdk/lib/libvdb.so"* && $loaded != *"undefined symbol"* ]]
+else
+  # The DLL imports the library given, and comes with its import library and its compiler's runtime.
+  imported=$("$3" --private-headers "$work/sdk/bin/vdbSwig.dll" | sed -n 's/^\s*DLL Name: //p')
+  installed=$(cd "$work/sdk" && find bin lib -type f ! -name "$(basename "$library")" | sort)
+  echo "Installed:" $installed
+  echo "vdbSwig.dll imports:" $imported
+  [[ $installed == $'bin/libgcc_s_seh-1.dll\nbin/libstdc++-6.dll\nbin/libwinpthread-1.dll\nbin/vdbSwig.dll\nlib/libvdbSwig.dll.a' ]]
+  grep -qx vdb.dll <<<"$imported"
+fi

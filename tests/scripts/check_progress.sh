@@ -11,7 +11,8 @@ expected=([0]="${progress_line}status 0" [3]="${progress_line}${output}status 3"
 
 failed=0
 for status in "${!expected[@]}"; do
-  shown=$(script -qec "$(printf '%q ' "$progress" sh -c "$build" "$status")" /dev/null
+  shown=$(script -qec "$(printf '%q ' "$progress" sh -c "$build" "$status")" /dev/null \
+    </dev/null  # it would pass on its own input to the build
     echo "status $?")
   [[ $shown == "${expected[status]}" ]] && continue
   echo "A build that ends with status $status shows this:" >&2
