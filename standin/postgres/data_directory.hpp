@@ -19,7 +19,8 @@ namespace Vantrel::VDB {
 /// For root, PostgreSQL's programs and the server run as the directory's owner, and carry nothing
 /// of root's: they have a session of their own without a terminal, input from /dev/null, the
 /// owner's own groups, a session keyring of their own, no descriptor but their output, a fixed
-/// environment and the normal scheduling class at priority 0. So root takes a path only if nobody
+/// environment, the normal scheduling class at priority 0, the resource limits of the system's
+/// first process and an adjustment of 0 for the OOM killer. So root takes a path only if nobody
 /// else can change where it leads: each directory on it belongs to root or to the data directory's
 /// owner and may be written by its owner alone, or is sticky, as /tmp is, where the next entry is
 /// root's. A symbolic link is followed only where root owns it and the directory that holds it, and

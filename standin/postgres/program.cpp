@@ -12,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "standin/postgres/system.hpp"
@@ -57,6 +60,33 @@ std::optional<Account> lookUp(const std::string& what, Find find) {
   }
 }
 
+/// The limit of each resource, soft and hard.
+using Limits = std::array<rlimit, RLIM_NLIMITS>;
+
+/// What a login starts from: the limits of the system's first process, of which every login is a
+/// descendant; the caller's own may have been raised past what the account could ever raise itself.
+/// And the same with none above the caller's own hard limits, for a caller that may not raise
+/// those, as root in a container may not: it can give no more than it has.
+struct LoginLimits {
+  Limits first;
+  Limits bounded;
+};
+
+LoginLimits loginLimits(const std::string& cannotRun) {
+  LoginLimits limits{};
+  for (int resource = 0; resource < RLIM_NLIMITS; ++resource) {
+    rlimit& first = limits.first.at(static_cast<std::size_t>(resource));
+    rlimit& bounded = limits.bounded.at(static_cast<std::size_t>(resource));
+    // The C library's type for a resource, which C++ does not make of an int unasked.
+    check(prlimit(1, static_cast<__rlimit_resource>(resource), nullptr, &first),
+          cannotRun + ": could not read the limits of the system's first process");
+    check(getrlimit(resource, &bounded), cannotRun + ": could not read the caller's limits");
+    bounded.rlim_max = std::min(first.rlim_max, bounded.rlim_max);
+    bounded.rlim_cur = std::min(first.rlim_cur, bounded.rlim_max);
+  }
+  return limits;
+}
+
 /// What a program needs to start, all made before the fork.
 struct Launch {
   const char* file;
@@ -72,6 +102,8 @@ struct Launch {
   int report;
   /// Whom it runs as; null for the caller's own account.
   const Account* account;
+  /// The limits that it takes with that account.
+  const LoginLimits* limits;
 };
 
 /// Why the child could not become the program: what it could not do, a text of the library's,
@@ -126,6 +158,24 @@ struct Report {
     if (sched_setscheduler(0, SCHED_OTHER, &normal) != 0 || setpriority(PRIO_PROCESS, 0, 0) != 0 ||
         syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, 0, noClass) != 0) {
       fail(report, "take the normal priority");
+    }
+    // A login's limits, for every resource, soft and hard, lest the account keep for all that it
+    // runs a hard limit that root raised. Where the caller may not raise its own to a login's, the
+    // system refuses, and the caller's bound them.
+    for (std::size_t resource = 0; resource < RLIM_NLIMITS; ++resource) {
+      const auto number = static_cast<int>(resource);
+      if (setrlimit(number, &launch.limits->first[resource]) != 0 &&
+          (errno != EPERM || setrlimit(number, &launch.limits->bounded[resource]) != 0)) {
+        fail(report, "take the limits of a login");
+      }
+    }
+    // Neither spared by the OOM killer, as the caller may be, nor able to spare itself: written
+    // while it is still root, 0 is also the least that the account may set. The file is missing
+    // only where no /proc is mounted, and the kernel hands on the caller's adjustment all the same;
+    // so any failure ends the child.
+    const int adjustment = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (adjustment < 0 || write(adjustment, "0", 1) != 1 || close(adjustment) != 0) {
+      fail(report, "take no adjustment for the OOM killer");
     }
     // The account's own groups, whatever group the directory has.
     if (setgroups(account->groups.size(), account->groups.data()) != 0 ||
@@ -300,6 +350,10 @@ Outcome run(Program program, seconds limit) {
   arguments.insert(arguments.begin(), file.c_str());
   arguments.push_back(nullptr);
   checkLeft(file, program.where);
+  const std::string cannotRun = "cannot run " + file + " in " + program.where +
+                                (program.account ? " as " + program.account->name : "");
+  const std::optional<LoginLimits> limits =
+      program.account ? std::optional(loginLimits(cannotRun)) : std::nullopt;
   const Descriptor nothing(check(open("/dev/null", O_RDONLY | O_CLOEXEC), "/dev/null"));
   std::array<int, 2> ends{};
   check(pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK), "pipe");
@@ -311,8 +365,9 @@ Outcome run(Program program, seconds limit) {
   pid_t child = 0;
   {
     const Descriptor input(ends[1]);
-    const Launch launch = {file.c_str(), arguments.data(), program.environment, program.directory,
-                           nothing.fd,   input.fd,         report.fd,           program.account};
+    const Launch launch = {file.c_str(),      arguments.data(), program.environment,
+                           program.directory, nothing.fd,       input.fd,
+                           report.fd,         program.account,  limits ? &*limits : nullptr};
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
@@ -351,9 +406,8 @@ Outcome run(Program program, seconds limit) {
   }
   Report why = {};
   if (::read(said.fd, &why, sizeof why) == sizeof why) {
-    throw VDBexception("cannot run " + file + " in " + program.where +
-                       (program.account ? " as " + program.account->name : "") + ": could not " +
-                       why.step + ": " + std::generic_category().message(why.error));
+    throw VDBexception(cannotRun + ": could not " + why.step + ": " +
+                       std::generic_category().message(why.error));
   }
   return {status == 0, std::string(program.name) + " failed:\n" + text};
 }

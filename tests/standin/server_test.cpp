@@ -960,6 +960,97 @@ class RealTime {
   const long io_ = syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, 0);
 };
 
+/// What a login starts from: the limits of the system's first process, and if `bounded`, none
+/// above the hard limits of this process.
+std::array<rlimit, RLIM_NLIMITS> login_limits(bool bounded) {
+  std::array<rlimit, RLIM_NLIMITS> limits{};
+  for (int resource = 0; resource < RLIM_NLIMITS; ++resource) {
+    rlimit& login = limits.at(static_cast<std::size_t>(resource));
+    rlimit own = {};
+    prlimit(1, static_cast<__rlimit_resource>(resource), nullptr, &login);
+    getrlimit(resource, &own);
+    if (bounded) login.rlim_max = std::min(login.rlim_max, own.rlim_max);
+    login.rlim_cur = std::min(login.rlim_cur, login.rlim_max);
+  }
+  return limits;
+}
+
+/// Each limit of the process that is not a login's, as "resource: soft hard, not soft hard", read
+/// from /proc, one resource a line in the order of their numbers: unlike prlimit, it needs no
+/// capability to read another account's.
+Texts limits_unlike(pid_t pid, const std::array<rlimit, RLIM_NLIMITS>& login) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/limits");
+  std::string line;
+  std::getline(file, line);  // the heading
+  constexpr std::size_t kNameWidth = 26;
+  const auto text = [](rlim_t limit) {
+    return limit == RLIM_INFINITY ? std::string("unlimited") : std::to_string(limit);
+  };
+  Texts unlike;
+  for (std::size_t resource = 0; resource < login.size(); ++resource) {
+    const rlimit& expected = login.at(resource);
+    std::string soft;
+    std::string hard;
+    if (!std::getline(file, line) || line.size() <= kNameWidth ||
+        !(std::istringstream(line.substr(kNameWidth)) >> soft >> hard)) {
+      unlike.push_back(std::to_string(resource) + ": unread");
+      break;
+    }
+    if (soft != text(expected.rlim_cur) || hard != text(expected.rlim_max)) {
+      unlike.push_back(std::to_string(resource) + ": " + soft + " " + hard + ", not " +
+                       text(expected.rlim_cur) + " " + text(expected.rlim_max));
+    }
+  }
+  return unlike;
+}
+
+/// While it lives, the process has more of some resources than a login, and the OOM killer treats
+/// it otherwise. What it starts takes these on. Where it may, it raises hard limits past what any
+/// account could raise itself, and takes an adjustment that spares it, which only root may take;
+/// where root may not, as in a container without the capability for it, it raises soft limits to
+/// the hard ones and takes an adjustment that exposes it.
+class Unlike {
+ public:
+  Unlike() {
+    rlim_t files = 0;
+    std::ifstream("/proc/sys/fs/nr_open") >> files;
+    const std::array<std::pair<int, rlim_t>, 6> most = {{{RLIMIT_NOFILE, files},
+                                                         {RLIMIT_MEMLOCK, RLIM_INFINITY},
+                                                         {RLIMIT_NPROC, RLIM_INFINITY},
+                                                         {RLIMIT_CORE, RLIM_INFINITY},
+                                                         {RLIMIT_MSGQUEUE, RLIM_INFINITY},
+                                                         {RLIMIT_SIGPENDING, RLIM_INFINITY}}};
+    set = files > 0 && static_cast<bool>(std::ifstream("/proc/self/oom_score_adj") >> adjustment_);
+    for (const auto& [resource, limit] : most) {
+      rlimit before = {};
+      set = set && getrlimit(resource, &before) == 0;
+      if (!set) return;
+      before_.emplace_back(resource, before);
+      const rlimit raised = {limit, limit};
+      const rlimit soft = {before.rlim_max, before.rlim_max};
+      if (setrlimit(resource, &raised) == 0) continue;
+      raising = false;
+      set = errno == EPERM && setrlimit(resource, &soft) == 0;
+    }
+    set = set && std::ofstream("/proc/self/oom_score_adj")
+                     << (raising ? "-500" : "500") << std::flush;
+  }
+  Unlike(const Unlike&) = delete;
+  Unlike& operator=(const Unlike&) = delete;
+  ~Unlike() {
+    for (const auto& [resource, before] : before_) setrlimit(resource, &before);
+    std::ofstream("/proc/self/oom_score_adj") << adjustment_;
+  }
+
+  bool set = false;
+  /// Whether it raised hard limits.
+  bool raising = true;
+
+ private:
+  std::vector<std::pair<int, rlimit>> before_;
+  int adjustment_ = 0;
+};
+
 /// The class of a process, its nice value and its class for the disks.
 std::tuple<long, long, long> scheduling_of(pid_t pid) {
   std::ostringstream status;
@@ -1005,9 +1096,18 @@ TEST_F(TestServer, AsRootTheServerHasWhatALoginGivesItsOwnerAndNoneOfRootsKeysOr
   const Server server("data");
   ASSERT_EQ(mkdir(server.directory.c_str(), 0700), 0);
   ASSERT_EQ(chown(server.directory.c_str(), account->pw_uid, 0), 0);
+  // A login's limits, as far as root may raise its own hard limits to them.
+  const std::array<rlimit, RLIM_NLIMITS> first = login_limits(/*bounded=*/false);
+  const std::array<rlimit, RLIM_NLIMITS> bounded = login_limits(/*bounded=*/true);
+  bool raising = false;
   {
     const RealTime root;
     ASSERT_TRUE(root.set) << "cannot take the real-time class";
+    const Unlike unlike;
+    ASSERT_TRUE(unlike.set) << "cannot change the limits or the OOM killer's adjustment";
+    raising = unlike.raising;
+    ASSERT_NE(limits_unlike(getpid(), raising ? first : bounded), Texts{})
+        << "all limits are a login's already";
     server.start();
   }
   std::ifstream lock_file(server.directory + "/postmaster.pid");
@@ -1015,6 +1115,24 @@ TEST_F(TestServer, AsRootTheServerHasWhatALoginGivesItsOwnerAndNoneOfRootsKeysOr
   ASSERT_TRUE(lock_file >> postmaster);
   // The normal class at priority 0, and for the disks the class that follows from it.
   EXPECT_EQ(scheduling_of(postmaster), std::make_tuple(SCHED_OTHER, 0L, IOPRIO_CLASS_NONE));
+  // The limits that a login starts from, and an adjustment of 0 for the OOM killer, below which
+  // the owner cannot go.
+  EXPECT_EQ(limits_unlike(postmaster, raising ? first : bounded), Texts{});
+  const std::string adjustment = "/proc/" + std::to_string(postmaster) + "/oom_score_adj";
+  int adjusted = -1;
+  EXPECT_TRUE(std::ifstream(adjustment) >> adjusted);
+  EXPECT_EQ(adjusted, 0);
+  const pid_t owner = fork();
+  if (owner == 0) {
+    if (setgid(account->pw_gid) != 0 || setuid(account->pw_uid) != 0) _exit(2);
+    const int file = open(adjustment.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) _exit(3);
+    _exit(write(file, "-1", 2) == 2 ? 0 : errno == EACCES ? 1 : 4);
+  }
+  int lowered = -1;
+  ASSERT_EQ(waitpid(owner, &lowered, 0), owner);
+  EXPECT_TRUE(WIFEXITED(lowered) && WEXITSTATUS(lowered) == 1)
+      << "the owner lowering its server's adjustment ended with " << lowered;
   const Texts status = server.query("SELECT pg_read_file('/proc/self/status')");
   ASSERT_EQ(status.size(), 1U) << status.front();
   EXPECT_EQ(status_line(status[0], "Groups"), groups);
