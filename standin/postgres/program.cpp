@@ -170,13 +170,13 @@ struct Report {
       }
     }
     // Neither spared by the OOM killer, as the caller may be, nor able to spare itself: written
-    // while it is still root, 0 is also the least that the account may set. The file is missing
-    // only where no /proc is mounted, and the kernel hands on the caller's adjustment all the same;
-    // so any failure ends the child.
+    // while it is still root, 0 is also the least that the account may set. Only a caller kept
+    // above 0, as in many a container, is refused, and then the child keeps that adjustment, which
+    // spares it less. The file is missing only where no /proc is mounted, and the kernel hands on
+    // the caller's adjustment all the same; so any other failure ends the child.
     const int adjustment = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
-    if (adjustment < 0 || write(adjustment, "0", 1) != 1 || close(adjustment) != 0) {
-      fail(report, "take no adjustment for the OOM killer");
-    }
+    const bool adjusted = adjustment >= 0 && (write(adjustment, "0", 1) == 1 || errno == EACCES);
+    if (!adjusted || close(adjustment) != 0) fail(report, "take no adjustment for the OOM killer");
     // The account's own groups, whatever group the directory has.
     if (setgroups(account->groups.size(), account->groups.data()) != 0 ||
         setgid(account->group) != 0) {

@@ -50,10 +50,10 @@ struct Outcome {
 /// descriptor but its output, no signal handled or blocked and, for another account, that account's
 /// groups, a session keyring of its own and what a login gives: the normal scheduling class at
 /// priority 0, the resource limits of the system's first process, none above the caller's hard
-/// ones where it may not raise those, and an adjustment of 0 for the OOM killer. It is ended, with
-/// all in its session, if it has not ended by `limit`; one that does not go away soon after, as one
-/// that someone traces may not, is reported, and reaped once it goes. While too many are left so,
-/// none is run.
+/// ones where it may not raise those, and an adjustment of 0 for the OOM killer, or the caller's
+/// where that is kept above 0. It is ended, with all in its session, if it has not ended by
+/// `limit`; one that does not go away soon after, as one that someone traces may not, is reported,
+/// and reaped once it goes. While too many are left so, none is run.
 Outcome run(Program program, std::chrono::seconds limit);
 
 }  // namespace Vantrel::VDB
