@@ -28,6 +28,24 @@ namespace {
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
+/// Every signal blocked on this thread while it lives, so that none runs a handler of the caller's
+/// in what starts meanwhile: a child before it resets its signals, or a thread of the stand-in's,
+/// which keeps the mask that it starts with.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before_);
+  }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_;
+};
+
 // How often a program that writes nothing is looked at to see whether it has ended.
 constexpr int kTickMilliseconds = 10;
 // How long a program that was ended may take to go. One that someone traces stays until its tracer
@@ -252,10 +270,7 @@ void leave(pid_t pid) noexcept {
     const std::lock_guard lock(kept.mutex);
     kept.processes.push_back(process);
     if (!kept.reaping) {
-      sigset_t all;
-      sigset_t before;
-      sigfillset(&all);
-      pthread_sigmask(SIG_SETMASK, &all, &before);
+      const SignalsBlocked blocked;
       try {
         std::thread(reapLeft).detach();
         kept.reaping = true;
@@ -263,7 +278,6 @@ void leave(pid_t pid) noexcept {
         kept.processes.pop_back();
         close(process);
       }
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
   } catch (const std::bad_alloc&) {
     close(process);
@@ -368,13 +382,11 @@ Outcome run(Program program, seconds limit) {
     const Launch launch = {file.c_str(),      arguments.data(), program.environment,
                            program.directory, nothing.fd,       input.fd,
                            report.fd,         program.account,  limits ? &*limits : nullptr};
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    child = fork();
-    if (child == 0) become(launch);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    {
+      const SignalsBlocked blocked;
+      child = fork();
+      if (child == 0) become(launch);
+    }
     check(child, "fork");
   }
   Running running(child, file);
