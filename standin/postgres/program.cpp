@@ -274,7 +274,7 @@ void leave(pid_t pid) noexcept {
       try {
         std::thread(reapLeft).detach();
         kept.reaping = true;
-      } catch (const std::system_error&) {
+      } catch (...) {  // no thread, or no memory for its start: the descriptor is not kept either
         kept.processes.pop_back();
         close(process);
       }
