@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Stops each PostgreSQL server whose data directory lies in the given folder, as an immediate
-# shutdown, and removes the folder with all that is in it.
+# shutdown, ends every other process that the stand-in started there, and removes the folder with
+# all that is in it.
 #
 # Whoever runs as a data directory's owner can write what lies in it, and a number that a crashed
 # server left may belong to another process by now. So a lock file counts only if it is a regular
@@ -30,4 +31,28 @@ for lock in "$folder"/*/postmaster.pid; do
   kill -QUIT "$pid" 2>/dev/null || continue
   for _ in {1..50}; do serves "$pid" "$owner" "$place" || break; sleep 0.1; done
 done
+
+# What is left of the programs that the stand-in ran is known by where it works, not by its name
+# or by its session: each runs in its data directory, as the owner of that directory, and what it
+# starts works there too, in sessions of its own, as the server's shell of pg_ctl does. Such a
+# program may wait without end on what its owner controls, such as a pipe in the place of a file
+# that it opens. So every process that works in the folder, as the owner of the directory where it
+# works, is killed; a process of any other account that has merely entered the folder is not. A
+# number read here may belong to another process by the time of the signal only if the one read
+# ended in the few microseconds between.
+if root=$(realpath -e -- "$folder" 2>/dev/null); then
+  for _ in {1..50}; do
+    left=()
+    while IFS= read -r -d '' process && IFS= read -r -d '' where; do
+      [[ $where == "$root" || $where == "$root"/* ]] || continue
+      user=$(stat -c %u -- "$process" 2>/dev/null) &&
+        [[ $(stat -L -c %u -- "$process/cwd" 2>/dev/null) == "$user" ]] &&
+        left+=("${process#/proc/}")
+    done < <(find /proc -mindepth 2 -maxdepth 2 -path '/proc/[1-9]*/cwd' -printf '%h\0%l\0' \
+      2>/dev/null)
+    ((${#left[@]})) || break
+    kill -KILL "${left[@]}" 2>/dev/null
+    sleep 0.1
+  done
+fi
 rm -rf -- "$folder"
