@@ -2,7 +2,8 @@
 # Builds and installs vdbSwig as the owner of the real library would, with the given binary in that
 # library's place (for Windows, its import library), and with neither the stand-in's sources nor any
 # optional package in reach. Given a toolchain file and that toolchain's objdump as well, it
-# cross-builds the DLL with them.
+# cross-builds the DLL with them. First, the configuration must refuse, naming the setting and the
+# path, a library that is not there and one without headers of its own.
 set -euo pipefail
 project=$(realpath "$(dirname "$0")/..")
 library=$1
@@ -17,8 +18,28 @@ cp "$library" "$work/sdk/lib"
 toolchain=()
 (($# == 1)) || toolchain=(--toolchain "$2")
 
+given=$work/sdk/lib/$(basename "$library")
+# Whether the configuration with the given arguments fails, saying $1.
+refuses() {
+  local said=$1 shown status=0
+  shift
+  shown=$(cmake -B "$work/refused" -G Ninja "${toolchain[@]}" "$@" 2>&1) || status=$?
+  shown=$(tr -s '[:space:]' ' ' <<<"$shown")  # as CMake breaks a long message into lines
+  rm -rf "$work/refused"
+  ((status != 0)) && [[ $shown == *"$said"* ]] && return 0
+  echo "With $*, the configuration ended with status $status, and showed: $shown" >&2
+  echo "where it should refuse: $said" >&2
+  return 1
+}
+refuses "VDB_LIBRARY is $work/sdk/lib/missing, which is no file" -S "$work/source" \
+  -DVDB_LIBRARY="$work/sdk/lib/missing" -DVDB_INCLUDE_DIR="$work/sdk/include"
+refuses "VDB_LIBRARY is $given, but VDB_INCLUDE_DIR, the folder of that library's own headers, is \
+not set" -S "$work/source" -DVDB_LIBRARY="$given"
+refuses "VDB_LIBRARY is $given, but VDB_INCLUDE_DIR is $project/include, the stand-in's headers, \
+not that library's own" -S "$project" -DVDB_LIBRARY="$given" -DVDB_INCLUDE_DIR="$project/include"
+
 cmake -S "$work/source" -B "$work/build" -G Ninja "${toolchain[@]}" \
-  -DVDB_LIBRARY="$work/sdk/lib/$(basename "$library")" -DVDB_INCLUDE_DIR="$work/sdk/include" \
+  -DVDB_LIBRARY="$given" -DVDB_INCLUDE_DIR="$work/sdk/include" \
   -DVDB_UMBRELLA_HEADER=everything.h -DCMAKE_INSTALL_LIBDIR=lib \
   -DCMAKE_DISABLE_FIND_PACKAGE_{PostgreSQL,GTest,benchmark}=ON --no-warn-unused-cli
 cmake --build "$work/build"
