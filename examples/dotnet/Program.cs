@@ -3,8 +3,10 @@ using System;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
+using System.Linq;
 using System.Net;
 using System.Net.Sockets;
+using System.Runtime.InteropServices;
 using System.Text;
 using Vdb;
 
@@ -28,7 +30,8 @@ static class Program
         }
         catch (Exception error)
         {
-            Console.Error.WriteLine("The demo failed: " + error.Message);
+            Console.Error.WriteLine($"The demo failed: {error.GetType().Name}: {error.Message}");
+            if (error is DllNotFoundException) Console.Error.Write(WhyNotLoaded());
             return 1;
         }
         finally
@@ -163,6 +166,44 @@ static class Program
             throw;
         }
     }
+
+    // Mono names vdbSwig whichever library is missing, and says neither why nor where it looked. So
+    // this loads libvdbSwig.so as Mono does, from the first place that has it, and tells what the
+    // system's loader says, which names the library that it lacks. It knows only that loader.
+    static string WhyNotLoaded()
+    {
+        const string file = "libvdbSwig.so";
+        if (Environment.OSVersion.Platform != PlatformID.Unix) return "";
+        string beside = Path.GetDirectoryName(typeof(Program).Assembly.Location);
+        string path = Environment.GetEnvironmentVariable("LD_LIBRARY_PATH") ?? "";
+        var places = new List<string> { beside };
+        places.AddRange(path.Split(new[] { ':' }, StringSplitOptions.RemoveEmptyEntries));
+        string found = places.Select(place => Path.Combine(place, file)).FirstOrDefault(File.Exists) ?? file;
+        string said;
+        try
+        {
+            IntPtr loaded = dlopen(found, RtldNow);
+            if (loaded != IntPtr.Zero)
+            {
+                dlclose(loaded);
+                return "";
+            }
+            said = Marshal.PtrToStringAnsi(dlerror());
+        }
+        catch (DllNotFoundException)
+        {
+            return "";  // a system without libdl.so.2
+        }
+        return $"Loading {found} fails: {said}\n" +
+               $"Mono looks for {file} beside the program ({beside}), on LD_LIBRARY_PATH ({path}) " +
+               $"and in the system's folders, and {file} for libvdb.so on LD_LIBRARY_PATH, beside " +
+               "itself and in the system's folders. Put the one missing there.\n";
+    }
+
+    const int RtldNow = 2;
+    [DllImport("libdl.so.2")] static extern IntPtr dlopen(string file, int mode);
+    [DllImport("libdl.so.2")] static extern IntPtr dlerror();
+    [DllImport("libdl.so.2")] static extern int dlclose(IntPtr handle);
 
     static string FreePort()
     {
