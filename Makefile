@@ -1,9 +1,11 @@
-# The short way in. Each target first installs the Debian packages that it lacks.
+# The short way in. Each target first installs the Debian packages that it lacks, and checks that
+# the programs which it runs from them, named after `=`, are on PATH.
 
-BUILD_PACKAGES := g++ cmake ninja-build libboost-filesystem-dev nlohmann-json3-dev libgtest-dev \
-  libpq-dev postgresql
-DOTNET_PACKAGES := mono-mcs mono-runtime
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64
+BUILD_PACKAGES := g++=g++ cmake=cmake ninja-build=ninja libboost-filesystem-dev nlohmann-json3-dev \
+  libgtest-dev libpq-dev postgresql
+DOTNET_PACKAGES := mono-mcs=mcs mono-runtime=mono
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix googletest \
+  wine=wine,wineserver wine64
 
 SOURCES = $(shell find . -path ./build -prune -o -name '*.[ch]pp' -print)
 PRODUCT_SOURCES = $(shell find runtime containers model database standin -name '*.cpp')
@@ -19,7 +21,8 @@ demo:
 	@examples/dotnet/run.sh build/release
 
 test:
-	@scripts/setup.sh $(BUILD_PACKAGES) $(DOTNET_PACKAGES) $(WINDOWS_PACKAGES) clang-format
+	@scripts/setup.sh $(BUILD_PACKAGES) $(DOTNET_PACKAGES) $(WINDOWS_PACKAGES) \
+	  clang-format=clang-format bsdutils=script
 	@clang-format --dry-run --Werror $(SOURCES)
 	@set -e; for preset in release sanitize windows; do \
 	  echo; echo "Building and testing: $$preset"; \
@@ -37,13 +40,13 @@ bench:
 	  --benchmark_enable_random_interleaving=true
 
 lint:
-	@scripts/setup.sh $(BUILD_PACKAGES) clang-tidy
+	@scripts/setup.sh $(BUILD_PACKAGES) clang-tidy=clang-tidy
 	@scripts/quietly.sh cmake --preset release
 	@scripts/progress.sh scripts/lint.sh $(PRODUCT_SOURCES)
 	@echo "clang-tidy has no complaints"
 
 format:
-	@scripts/setup.sh clang-format
+	@scripts/setup.sh clang-format=clang-format
 	@clang-format -i $(SOURCES)
 
 clean:

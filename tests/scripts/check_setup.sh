@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the set-up as an account that is not root, on a system without sudo, with one package missing
 # of two: it must name that one and the command that installs it, and fail, without running apt-get.
+# With every package installed but a program of one missing from PATH, it must name that program and
+# its package, and fail; with none missing, it must pass without a word.
 set -uo pipefail
 scripts=$(dirname "$0")/../../scripts
 tools=$(mktemp -d)
@@ -15,12 +17,21 @@ chmod 755 "$tools/apt-get"
 
 as_other=()
 ((EUID == 0)) && as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-shown=$("${as_other[@]}" env -i PATH="$tools" "$setup" dpkg vdbswig-surely-missing 2>&1)
-status=$?
-
-expected="Missing: vdbswig-surely-missing. Without sudo, an administrator must install them, as root:
+# The arguments, and what the set-up must show; it must fail where it shows anything.
+declare -A cases=(
+  ["dpkg vdbswig-surely-missing"]="Missing: vdbswig-surely-missing. Without sudo, an administrator must install them, as root:
 apt-get update && apt-get install --no-install-recommends vdbswig-surely-missing"
-[[ $shown == "$expected" && $status == 1 ]] && exit 0
-printf 'The set-up ended with status %s and showed:\n%s\nwhere status 1 and this were expected:\n%s\n' \
-  "$status" "$shown" "$expected" >&2
-exit 1
+  ["dpkg=dpkg-query,vdbswig-surely-missing bash=bash"]="Missing from PATH: vdbswig-surely-missing, which the Debian package dpkg installs"
+  ["dpkg=dpkg-query bash=bash"]=""
+)
+failed=0
+for arguments in "${!cases[@]}"; do
+  shown=$("${as_other[@]}" env -i PATH="$tools" "$setup" $arguments 2>&1)
+  status=$?
+  expected=${cases[$arguments]}
+  [[ $shown == "$expected" && $status == $((${#expected} ? 1 : 0)) ]] && continue
+  printf 'With %s, the set-up ended with status %s and showed:\n%s\nwhere this was expected:\n%s\n' \
+    "$arguments" "$status" "$shown" "$expected" >&2
+  failed=1
+done
+exit "$failed"
