@@ -48,8 +48,7 @@ if root=$(realpath -e -- "$folder" 2>/dev/null); then
       user=$(stat -c %u -- "$process" 2>/dev/null) &&
         [[ $(stat -L -c %u -- "$process/cwd" 2>/dev/null) == "$user" ]] &&
         left+=("${process#/proc/}")
-    done < <(find /proc -mindepth 2 -maxdepth 2 -path '/proc/[1-9]*/cwd' -printf '%h\0%l\0' \
-      2>/dev/null)
+    done < <(find /proc/[1-9]*/cwd -maxdepth 0 -printf '%h\0%l\0' 2>/dev/null)
     ((${#left[@]})) || break
     kill -KILL "${left[@]}" 2>/dev/null
     sleep 0.1

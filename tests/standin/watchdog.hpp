@@ -92,7 +92,8 @@ class Afterwards {
 };
 
 /// Once this process ends, or the object goes, stops each server in a subdirectory of
-/// `directory`, as an immediate shutdown, and removes `directory` with all that is in it.
+/// `directory`, as an immediate shutdown, ends every other program that the stand-in ran there,
+/// also one blocked on a pipe, and removes `directory` with all that is in it.
 class Watchdog : public Afterwards {
  public:
   explicit Watchdog(const std::filesystem::path& directory, const char* script = VDB_STOP_SERVERS)
