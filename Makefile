@@ -22,7 +22,7 @@ demo:
 
 test:
 	@scripts/setup.sh $(BUILD_PACKAGES) $(DOTNET_PACKAGES) $(WINDOWS_PACKAGES) \
-	  clang-format=clang-format bsdutils=script
+	  clang-format=clang-format bsdutils=script passwd
 	@clang-format --dry-run --Werror $(SOURCES)
 	@set -e; for preset in release sanitize windows; do \
 	  echo; echo "Building and testing: $$preset"; \
