@@ -169,7 +169,8 @@ static class Program
 
     // Mono names vdbSwig whichever library is missing, and says neither why nor where it looked. So
     // this loads libvdbSwig.so as Mono does, from the first place that has it, and tells what the
-    // system's loader says, which names the library that it lacks. It knows only that loader.
+    // system's loader says, which names the library that it lacks. Where there is no libdl.so.2,
+    // as on Windows, it has nothing to add.
     static string WhyNotLoaded()
     {
         const string file = "libvdbSwig.so";

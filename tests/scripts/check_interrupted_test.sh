@@ -14,13 +14,11 @@ chmod 755 "$TMPDIR"  # for root, the server runs under another account
 
 # Each process that works in the folder, or worked there before it was removed, as "pid command".
 working_in() {
-  local cwd pid
-  for cwd in /proc/[0-9]*/cwd; do
-    [[ $(readlink -- "$cwd" 2>/dev/null) == "$1"/* ]] || continue
-    pid=${cwd#/proc/}
-    pid=${pid%/cwd}
-    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
-  done
+  local process where
+  while IFS= read -r -d '' process && IFS= read -r -d '' where; do
+    [[ $where == "$1"/* ]] || continue
+    echo "${process#/proc/} $(tr '\0' ' ' 2>/dev/null <"$process/cmdline")"
+  done < <(find /proc/[1-9]*/cwd -maxdepth 0 -printf '%h\0%l\0' 2>/dev/null)
 }
 
 # Whether a program named $2 works in a data directory where a pipe has taken the place of file $1.
