@@ -329,10 +329,10 @@ class Exchange {
   /// Takes off what libpq has read of notifications, which is at most its buffer's worth.
   Stop takeNotifications() {
     while (PGnotify* const notification = PQnotifies(connection_)) {
-      notified_ += sizeof *notification + std::strlen(notification->relname) +
-                   std::strlen(notification->extra) + 2;
+      const std::size_t size = sizeof *notification + std::strlen(notification->relname) +
+                               std::strlen(notification->extra) + 2;
       PQfreemem(notification);
-      notified_ = std::min(notified_, bound_ + 1);
+      notified_ = size > SIZE_MAX - notified_ ? SIZE_MAX : notified_ + size;
     }
     return notified_ > bound_ ? Stop::kBound : Stop::kNone;
   }

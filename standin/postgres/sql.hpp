@@ -88,8 +88,8 @@ struct Address {
   std::string host;
   std::string port;
   Origin origin;
-  std::string place = "";
-  std::string account = "";
+  std::string place{};
+  std::string account{};
 };
 
 /// Logs in by kLoginLimit, whatever the other end sends, with every notice dropped from the first

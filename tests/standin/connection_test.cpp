@@ -627,6 +627,14 @@ std::size_t memory(const std::string& figure) {
   return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds what is freed for a while, and adds its shadow to what is used: there the
+// peak says nothing of what is kept, and only the builds without it check it.
+constexpr bool kPeakShowsWhatIsKept = false;
+#else
+constexpr bool kPeakShowsWhatIsKept = true;
+#endif
+
 /// How far the process's resident memory rises above where it was during `call`.
 std::size_t peak_growth(const std::function<void()>& call) {
   std::ofstream("/proc/self/clear_refs") << "5";  // sets the peak to what is resident now
@@ -781,7 +789,9 @@ TEST_F(Listener, WhatAReplyKeepsIsBoundedNotificationsAndErrorsToo) {
     const std::string reported = raised();
     EXPECT_TRUE(reported.starts_with("Application(" + report))
         << what << ": " << reported.substr(0, 1000);
-    EXPECT_LT(growth, kept) << what;
+    if (kPeakShowsWhatIsKept) {
+      EXPECT_LT(growth, kept) << what;
+    }
   }
 }
 
