@@ -21,14 +21,15 @@ namespace Vantrel::VDB {
 /// has reached, where a link has led too. Root makes no missing directory inside another account's.
 /// Its owner must have an account, and may search each directory on the way.
 ///
-/// The stand-in's own connections to the local server, through that socket or for the ping of
-/// `isServerRunning`, name every setting of libpq: its PG* variables change neither where they go
-/// nor how they log in. A service named in PGSERVICE libpq would still look up, so while PGSERVICE
-/// is set, even to the empty text, they are refused, and the members that need one fail. Through
-/// the socket they take only a server that runs as the account that the stand-in runs it as: for
-/// root the directory's owner, else the caller. A statement on one of them that takes longer than
-/// 30 s, or whose reply passes 256 MiB, the caller's in `execToVector` too, ends that connection
-/// and fails, whatever the other end does.
+/// The stand-in's own connections to the local server, through that socket, name every setting of
+/// libpq: its PG* variables change neither where they go nor how they log in. A service named in
+/// PGSERVICE libpq would still look up, so while PGSERVICE is set, even to the empty text, they are
+/// refused, and the members that need one fail. Through the socket they take only a server that
+/// runs as the account that the stand-in runs it as: for root the directory's owner, else the
+/// caller. A login on one of them that takes longer than 10 s fails. A statement on one of them
+/// that takes longer than 30 s, or whose reply passes 256 MiB, the caller's in `execToVector` too,
+/// is cancelled on the server, ends that connection and fails, whatever the other end does, saying
+/// whether the server ended it, or it completed first.
 class VDB_API PSserver {
  public:
   /// The data directory, which the first start creates, and the port. Contacts nothing.
@@ -53,8 +54,8 @@ class VDB_API PSserver {
 
   /// Whether a server runs in the data directory.
   bool isALocalServerRunning() const;
-  /// Whether a server answers on this port, at the host that was last started. For the local
-  /// server, throws while PGSERVICE is set.
+  /// Whether a server answers on this port, at the host that was last started: the local one
+  /// through its socket. For the local server, throws while PGSERVICE is set.
   bool isServerRunning() const;
 
   /// How many clients the local server has in that database, or in all for the empty text; -1

@@ -121,11 +121,24 @@ std::string DataDirectory::port() const {
 }
 
 sql::Connection DataDirectory::connect() const {
+  return sql::connect(address(port()));
+}
+
+bool DataDirectory::answers(const std::string& port) const {
+  return fd_ >= 0 && sql::answers(address(port));
+}
+
+sql::Address DataDirectory::address(const std::string& port) const {
   // The directory's own path may be too long for a socket, or hold a comma that libpq would split.
   // The owner may leave a link to another account's socket in the place of its server's.
-  return sql::connect("postgres", kSuperuser, "",
-                      VDB_DESCRIPTOR_DIR "/" + std::to_string(descriptor()), port(),
-                      sql::Origin::kOwn, path_.string(), serverAccount());
+  return {"postgres",
+          kSuperuser,
+          "",
+          VDB_DESCRIPTOR_DIR "/" + std::to_string(descriptor()),
+          port,
+          sql::Origin::kOwn,
+          path_.string(),
+          serverAccount()};
 }
 
 std::string DataDirectory::serverAccount() const {

@@ -51,9 +51,14 @@ class DataDirectory {
   /// The superuser's connection through the private socket, to a server that runs as
   /// `serverAccount()` and to nothing else that answers there.
   sql::Connection connect() const;
+  /// Whether a server of `serverAccount()` answers through the private socket for `port`, a
+  /// number; false if the directory is absent.
+  bool answers(const std::string& port) const;
 
  private:
   void create() const;
+  /// Where `connect` goes, for the server's socket for `port`.
+  sql::Address address(const std::string& port) const;
   /// Throws if the directory is absent.
   int descriptor() const;
   /// The account that the server runs as: for root the directory's owner, else the caller's own.

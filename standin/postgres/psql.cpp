@@ -108,7 +108,7 @@ std::string PSQL::connectToDatabase(const std::string& database, const std::stri
                                     bool create) {
   Store::checkName(schema);
   sql::Connection connection =
-      sql::connect(database, user, password, host, port, sql::Origin::kCaller);
+      sql::connect({database, user, password, host, port, sql::Origin::kCaller});
   const Store store(connection.get(), schema);
   if (create) store.createMissingTables();
   schema_ = schema;

@@ -12,8 +12,6 @@
 namespace Vantrel::VDB {
 namespace {
 
-constexpr char kLoopback[] = "127.0.0.1";
-
 /// The number that the whole text spells, if any.
 std::optional<unsigned> toNumber(std::string_view text) {
   unsigned number = 0;
@@ -95,7 +93,7 @@ int PSserver::killLocalServer(const std::string& /*unused*/) {
 
 int PSserver::startRemoteServer(const std::string& host) {
   return attempt(*this, error_, [&] {
-    if (host.empty() || !sql::answers(host, port_, sql::Origin::kCaller)) {
+    if (host.empty() || !sql::answers({"", "", "", host, port_, sql::Origin::kCaller})) {
       throw VDBexception("no server answers at '" + host + "', port " + port_);
     }
     host_ = host;
@@ -107,11 +105,12 @@ bool PSserver::isALocalServerRunning() const {
 }
 
 bool PSserver::isServerRunning() const {
-  // An empty `host_` stands for the local server, whose address the stand-in chose; a remote one
-  // is the caller's.
+  // An empty `host_` stands for the local server, which is asked through the socket in its data
+  // directory, where nothing but a server of its account is taken: anyone may listen on the
+  // loopback port while it is down. A remote one is the caller's.
   if (!wellDefined_) return false;
-  return host_.empty() ? sql::answers(kLoopback, port_, sql::Origin::kOwn)
-                       : sql::answers(host_, port_, sql::Origin::kCaller);
+  return host_.empty() ? DataDirectory(directory_).answers(port_)
+                       : sql::answers({"", "", "", host_, port_, sql::Origin::kCaller});
 }
 
 int PSserver::numberOfConnections(const std::string& database) {

@@ -5,12 +5,16 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -20,8 +24,7 @@ namespace Vantrel::VDB::sql {
 namespace {
 
 using std::chrono::steady_clock;
-
-constexpr char kTimeoutSeconds[] = "10";
+using Deadline = steady_clock::time_point;
 
 /// libpq's settings, by keyword.
 using Settings = std::map<std::string, std::string>;
@@ -90,10 +93,86 @@ Result withSettings(Settings named, Origin origin, Result (*fromString)(const ch
   return fromLists(keywords.data(), values.data(), /*expand_dbname=*/0);
 }
 
+Settings settingsOf(const Address& address) {
+  Settings named = {{"dbname", address.database},   {"user", address.user},
+                    {"password", address.password}, {"host", address.host},
+                    {"port", address.port},         {"client_encoding", "UTF8"}};
+  if (address.origin == Origin::kOwn) {
+    named.emplace("requirepeer", address.account);
+    // The server ends a statement by the stand-in's deadline itself, should a cancel not reach it.
+    const auto limit = std::chrono::milliseconds(kStatementLimit).count();
+    named.emplace("options", "-c statement_timeout=" + std::to_string(limit));
+  }
+  return named;
+}
+
+/// Waits until the connection's socket is ready for `events`; false once `deadline` has passed.
+bool await(const PGconn* connection, short events, Deadline deadline) {
+  for (;;) {
+    const int socket = PQsocket(connection);  // which may change during a login
+    if (socket < 0) throw VDBexception(lastError(connection));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready = {socket, events, 0};
+    const int count = poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    if (count > 0) return true;
+    if (count < 0 && errno != EINTR) {
+      throw VDBexception("poll: " + std::generic_category().message(errno));
+    }
+  }
+}
+
+/// Whether what waits on a login's socket, once libpq has sent the start-up packet, is a server's
+/// reply to it: anything but the end of the connection, or an error with the code of a server that
+/// takes no connections yet. It is looked at, not read.
+bool isReply(int socket) {
+  std::array<char, 1024> bytes{};
+  const ssize_t count = recv(socket, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+  if (count <= 0) return false;
+  constexpr std::string_view kNotYet("\0C57P03\0", 8);
+  const std::string_view reply(bytes.data(), static_cast<std::size_t>(count));
+  return reply.front() != 'E' || reply.find(kNotYet) == std::string_view::npos;
+}
+
+/// A login that libpq has begun, taken on until it ends or its deadline passes.
+struct Login {
+  Connection connection;
+  /// Whether a server replied to it, as `isReply` says.
+  bool replied = false;
+  bool late = false;
+};
+
+/// Logs in by `deadline`, in a loop of polls of the stand-in's own: libpq's own `connect_timeout`
+/// bounds only each silence of the other end, not a login that it keeps talking through.
+Login logIn(const Settings& named, Origin origin, Deadline deadline) {
+  Login login{
+      Connection(withSettings(named, origin, &PQconnectStart, &PQconnectStartParams), &PQfinish)};
+  PGconn* const connection = login.connection.get();
+  if (!connection) throw VDBexception("libpq could not allocate a connection");
+  // Nothing has been read yet. By default, notices would go to the standard error of the host
+  // process.
+  PQsetNoticeProcessor(
+      connection, [](void*, const char*) {}, nullptr);
+  for (PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+       polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED &&
+       PQstatus(connection) != CONNECTION_BAD;
+       polling = PQconnectPoll(connection)) {
+    if (!await(connection, polling == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+      login.late = true;
+      break;
+    }
+    if (PQstatus(connection) == CONNECTION_AWAITING_RESPONSE && !login.replied) {
+      login.replied = isReply(PQsocket(connection));
+    }
+  }
+  return login;
+}
+
 /// What libpq keeps with a connection of the stand-in's own, as the data of `ownEvents`: that it is
-/// one, and where its server is. It goes with the connection.
+/// one, where its server is, and how to reach that server again. It goes with the connection.
 struct Own {
   std::string place;
+  Settings settings;
 };
 
 int ownEvents(PGEventId event, void* info, void* /*passThrough*/) {
@@ -106,8 +185,8 @@ int ownEvents(PGEventId event, void* info, void* /*passThrough*/) {
 
 /// Marks a connection as the stand-in's own. Its statements then have a deadline, and so that
 /// neither they nor its end can wait on the other end, it never blocks.
-void makeOwn(PGconn* connection, const std::string& place) {
-  auto own = std::make_unique<Own>(Own{place});
+void makeOwn(PGconn* connection, Own mark) {
+  auto own = std::make_unique<Own>(std::move(mark));
   if (!PQregisterEventProc(connection, &ownEvents, "vdb", nullptr) ||
       !PQsetInstanceData(connection, &ownEvents, own.get()) ||
       PQsetnonblocking(connection, 1) != 0) {
@@ -153,19 +232,26 @@ class Reply {
  public:
   explicit Reply(const std::string& statement) : statement_(statement) {}
 
-  /// Takes in the next result, and gives the bytes that the rows kept now take.
-  std::size_t take(Result result) {
+  /// Takes in the next result while the rows kept stay within `bound` bytes; false once they would
+  /// pass it.
+  bool take(Result result, std::size_t bound) {
     const ExecStatusType status = PQresultStatus(result.get());
-    std::size_t bytes = 0;
+    bool within = true;
     if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
       if (!rows_ || ended_) rows_.emplace(statement_, result.get());
       ended_ = status != PGRES_SINGLE_TUPLE;
-      bytes = rows_->add(result.get());
+      within = rows_->add(result.get(), bound);
     } else {
       rows_.reset();
     }
     last_ = std::move(result);
-    return bytes;
+    return within;
+  }
+
+  /// Lets go of everything taken in.
+  void drop() {
+    rows_.reset();
+    last_.reset();
   }
 
   /// Whether libpq ends the exchange with the last result, as PQexec would.
@@ -192,65 +278,161 @@ class Reply {
   Result last_{nullptr, &PQclear};
 };
 
-/// Shuts a connection of the stand-in's own down, so that the server sees it end and libpq meets
-/// its end at once in whatever comes next, and throws `report`.
-[[noreturn]] void endOwn(PGconn* connection, const std::string& report) {
-  shutdown(PQsocket(connection), SHUT_RDWR);
-  throw VDBexception(report + ", and its connection was ended");
-}
+/// Why an exchange stopped before its end.
+enum class Stop { kNone, kDeadline, kBound };
 
-/// PQexec, or PQexecParams with `values`, with a deadline, and a row at a time so that no more than
-/// kReplyLimit is kept: each wait on the other end is a poll of the connection's socket that ends
-/// by then. Past either, the connection is ended.
-Rows runByDeadline(PGconn* connection, const std::string& statement,
-                   const std::vector<const char*>& values, const Own& own) {
-  const auto deadline = steady_clock::now() + kStatementLimit;
-  const auto await = [&](short events) {
-    for (;;) {
-      const int socket = PQsocket(connection);
-      if (socket < 0) throw VDBexception(lastError(connection));
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
-      if (left.count() <= 0) {
-        endOwn(connection, commandOf(statement) + " took longer than " +
-                               std::to_string(kStatementLimit.count()) + " s on the server in " +
-                               own.place);
-      }
-      pollfd ready = {socket, events, 0};
-      const int count =
-          poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
-      if (count > 0) return;
-      if (count < 0 && errno != EINTR) {
-        throw VDBexception("poll: " + std::generic_category().message(errno));
-      }
+/// A statement's exchange on a connection that never blocks, a row at a time, by a deadline: each
+/// wait on the other end is a poll of the connection's socket that ends by then. libpq keeps every
+/// notification that comes until it is taken off, so each is taken off and freed as it comes, and
+/// what they took is counted against a bound.
+class Exchange {
+ public:
+  Exchange(PGconn* connection, Deadline deadline, std::size_t bound)
+      : connection_(connection), deadline_(deadline), bound_(bound) {}
+
+  /// PQexec, or PQexecParams with `values`, up to the first result.
+  Stop send(const std::string& statement, const std::vector<const char*>& values) {
+    if (!submit(connection_, statement, values, &PQsendQuery, &PQsendQueryParams) ||
+        !PQsetSingleRowMode(connection_)) {
+      throw VDBexception(lastError(connection_));
     }
-  };
-  const auto consume = [&] {
-    if (!PQconsumeInput(connection)) throw VDBexception(lastError(connection));
-  };
+    // Whatever the server sends meanwhile is taken in, so that neither end waits on the other.
+    for (int unsent = 0; (unsent = PQflush(connection_)) != 0;) {
+      if (unsent < 0) throw VDBexception(lastError(connection_));
+      if (!await(connection_, POLLIN | POLLOUT, deadline_)) return Stop::kDeadline;
+      consume();
+      if (const Stop stop = takeNotifications(); stop != Stop::kNone) return stop;
+    }
+    return Stop::kNone;
+  }
 
-  if (!submit(connection, statement, values, &PQsendQuery, &PQsendQueryParams) ||
-      !PQsetSingleRowMode(connection)) {
-    throw VDBexception(lastError(connection));
-  }
-  // Whatever the server sends meanwhile is taken in, so that neither end waits on the other.
-  for (int unsent = 0; (unsent = PQflush(connection)) != 0;) {
-    if (unsent < 0) throw VDBexception(lastError(connection));
-    await(POLLIN | POLLOUT);
-    consume();
-  }
-  Reply reply(statement);
-  for (;;) {
-    while (PQisBusy(connection)) {
-      await(POLLIN);
+  /// The next result into `result`, or null once there is none.
+  Stop next(Result& result) {
+    for (;;) {
+      if (const Stop stop = takeNotifications(); stop != Stop::kNone) return stop;
+      if (!PQisBusy(connection_)) break;
+      if (!await(connection_, POLLIN, deadline_)) return Stop::kDeadline;
       consume();
     }
-    Result next(PQgetResult(connection), &PQclear);
-    if (!next) break;
-    if (reply.take(std::move(next)) > kReplyLimit) {
-      endOwn(connection, "the reply to " + commandOf(statement) + " from the server in " +
-                             own.place + " passed " + std::to_string(kReplyLimit >> 20) + " MiB");
+    result.reset(PQgetResult(connection_));
+    return takeNotifications();
+  }
+
+  /// What the rows may still take.
+  std::size_t room() const { return bound_ - notified_; }
+
+ private:
+  void consume() {
+    if (!PQconsumeInput(connection_)) throw VDBexception(lastError(connection_));
+  }
+
+  /// Takes off what libpq has read of notifications, which is at most its buffer's worth.
+  Stop takeNotifications() {
+    while (PGnotify* const notification = PQnotifies(connection_)) {
+      const std::size_t size = sizeof *notification + std::strlen(notification->relname) +
+                               std::strlen(notification->extra) + 2;
+      PQfreemem(notification);
+      notified_ = size > SIZE_MAX - notified_ ? SIZE_MAX : notified_ + size;
     }
+    return notified_ > bound_ ? Stop::kBound : Stop::kNone;
+  }
+
+  PGconn* connection_;
+  Deadline deadline_;
+  std::size_t bound_;
+  std::size_t notified_ = 0;
+};
+
+/// Asks the server of a connection of the stand-in's own, through another one of its own, to
+/// cancel what `backend` runs, and lets that connection go once the request is sent: the server
+/// runs what it has received. Its answer is not read, which could be as large as anything else
+/// that the server sends. Whatever comes of it, the wait for the statement's end says what became
+/// of the statement.
+void requestCancel(const Own& own, int backend, Deadline deadline) {
+  try {
+    const Login login = logIn(own.settings, Origin::kOwn, deadline);
+    PGconn* const canceller = login.connection.get();
+    if (PQstatus(canceller) != CONNECTION_OK || PQsetnonblocking(canceller, 1) != 0) return;
+    const std::string pid = std::to_string(backend);
+    Exchange(canceller, deadline, 0).send("SELECT pg_cancel_backend($1)", {pid.c_str()});
+  } catch (const std::exception&) {  // it could not be asked
+  }
+}
+
+/// What became of a statement that the server was asked to end, as its results say.
+enum class Fate { kUnknown, kEnded, kCompleted };
+
+/// Reads the results that are left by `deadline`, dropping them, until the server's last word: an
+/// error of the server's for the last statement means that it ended, and changed nothing, as a
+/// failed statement does; success means that it completed.
+Fate awaitFate(PGconn* connection, Deadline deadline) {
+  Fate fate = Fate::kUnknown;
+  try {
+    Exchange rest(connection, deadline, SIZE_MAX);
+    for (Result next(nullptr, &PQclear); rest.next(next) == Stop::kNone;) {
+      if (!next) return fate;
+      const ExecStatusType status = PQresultStatus(next.get());
+      if (status == PGRES_FATAL_ERROR) {
+        // libpq's own errors, such as for a connection lost, have no code.
+        if (!PQresultErrorField(next.get(), PG_DIAG_SQLSTATE)) return Fate::kUnknown;
+        fate = Fate::kEnded;
+      } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        fate = Fate::kCompleted;
+      } else if (status != PGRES_SINGLE_TUPLE) {
+        return Fate::kUnknown;
+      }
+    }
+  } catch (const VDBexception&) {  // the connection is lost
+  }
+  return Fate::kUnknown;
+}
+
+/// Ends a statement on a connection of the stand-in's own that passed a bound: cancels it on the
+/// server and waits for the server's word, then shuts the connection down, so that the server sees
+/// it end and libpq meets its end at once in whatever comes next. Throws `report` with what became
+/// of the statement.
+[[noreturn]] void endStatement(PGconn* connection, const Own& own, const std::string& report) {
+  const Deadline deadline = steady_clock::now() + kEndLimit;
+  requestCancel(own, PQbackendPID(connection), deadline);
+  const Fate fate = awaitFate(connection, deadline);
+  shutdown(PQsocket(connection), SHUT_RDWR);
+  switch (fate) {
+    case Fate::kEnded:
+      throw VDBexception(report + ", and the server ended the statement: it changed nothing");
+    case Fate::kCompleted:
+      throw VDBexception(report +
+                         ", but the statement completed on the server before it could be ended: "
+                         "it took effect, and its reply was dropped");
+    case Fate::kUnknown:
+      break;
+  }
+  throw VDBexception(report + ", and its connection was ended: the server did not say within " +
+                     std::to_string(kEndLimit.count()) + " s that it had ended the statement");
+}
+
+/// PQexec, or PQexecParams with `values`, by kStatementLimit, and a row at a time so that no more
+/// than kReplyLimit is kept. Past either, the statement is ended.
+Rows runByDeadline(PGconn* connection, const std::string& statement,
+                   const std::vector<const char*>& values, const Own& own) {
+  Exchange exchange(connection, steady_clock::now() + kStatementLimit, kReplyLimit);
+  Reply reply(statement);
+  const auto check = [&](Stop stop) {
+    if (stop == Stop::kNone) return;
+    reply.drop();
+    endStatement(connection, own,
+                 stop == Stop::kDeadline
+                     ? commandOf(statement) + " took longer than " +
+                           std::to_string(kStatementLimit.count()) + " s on the server in " +
+                           own.place
+                     : "the reply to " + commandOf(statement) + " from the server in " + own.place +
+                           " passed " + std::to_string(kReplyLimit >> 20) + " MiB");
+  };
+  check(exchange.send(statement, values));
+  for (;;) {
+    Result next(nullptr, &PQclear);
+    check(exchange.next(next));
+    if (!next) break;
+    if (!reply.take(std::move(next), exchange.room())) check(Stop::kBound);
     if (reply.ends(connection)) break;
   }
   return std::move(reply).rows(connection);
@@ -265,34 +447,26 @@ std::string take(PGconn* connection, char* text) {
 
 }  // namespace
 
-Connection connect(const std::string& database, const std::string& user,
-                   const std::string& password, const std::string& host, const std::string& port,
-                   Origin origin, const std::string& place, const std::string& account) {
-  Settings named = {{"dbname", database},
-                    {"user", user},
-                    {"password", password},
-                    {"host", host},
-                    {"port", port},
-                    {"client_encoding", "UTF8"},
-                    {"connect_timeout", kTimeoutSeconds}};
-  if (origin == Origin::kOwn) named.emplace("requirepeer", account);
-  Connection connection(withSettings(named, origin, &PQconnectdb, &PQconnectdbParams), &PQfinish);
-  if (PQstatus(connection.get()) != CONNECTION_OK) {
+Connection connect(const Address& address) {
+  Login login = logIn(settingsOf(address), address.origin, steady_clock::now() + kLoginLimit);
+  PGconn* const connection = login.connection.get();
+  if (PQstatus(connection) != CONNECTION_OK) {
+    const std::string reason = login.late
+                                   ? "the login did not end within " +
+                                         std::to_string(kLoginLimit.count()) + " s: timeout expired"
+                                   : lastError(connection);
     // libpq's own report names the socket by the directory's descriptor.
-    throw VDBexception(origin == Origin::kOwn ? "no connection to the server in " + place + ": " +
-                                                    lastError(connection.get())
-                                              : lastError(connection.get()));
+    throw VDBexception(address.origin == Origin::kOwn
+                           ? "no connection to the server in " + address.place + ": " + reason
+                           : reason);
   }
-  if (origin == Origin::kOwn) makeOwn(connection.get(), place);
-  // By default, notices would go to the standard error of the host process.
-  PQsetNoticeProcessor(
-      connection.get(), [](void*, const char*) {}, nullptr);
-  return connection;
+  if (address.origin == Origin::kOwn) makeOwn(connection, {address.place, settingsOf(address)});
+  return std::move(login.connection);
 }
 
-bool answers(const std::string& host, const std::string& port, Origin origin) {
-  const Settings named = {{"host", host}, {"port", port}, {"connect_timeout", kTimeoutSeconds}};
-  return withSettings(named, origin, &PQping, &PQpingParams) == PQPING_OK;
+bool answers(const Address& address) {
+  const Login login = logIn(settingsOf(address), address.origin, steady_clock::now() + kLoginLimit);
+  return login.replied || PQstatus(login.connection.get()) == CONNECTION_OK;
 }
 
 Rows::Rows(const std::string& statement, const PGresult* result)
@@ -306,14 +480,21 @@ const std::string& Rows::at(std::size_t row, std::size_t column) const {
   return values_[row * width_ + column];
 }
 
-std::size_t Rows::add(const PGresult* result) {
+bool Rows::add(const PGresult* result, std::size_t bound) {
   for (int row = 0; row < PQntuples(result); ++row) {
     for (int column = 0; column < PQnfields(result); ++column) {
-      bytes_ += values_.emplace_back(PQgetvalue(result, row, column)).size();
+      // Room for the texts as the vector may grow, to at most twice as many.
+      const std::size_t room =
+          (values_.size() < values_.capacity() ? values_.capacity() : 2 * values_.size() + 1) *
+          sizeof(std::string);
+      const auto length = static_cast<std::size_t>(PQgetlength(result, row, column));
+      if (room > bound || length > bound - room || bytes_ > bound - room - length) return false;
+      const char* const value = PQgetvalue(result, row, column);
+      bytes_ += values_.emplace_back(value, strnlen(value, length)).size();
     }
     ++rows_;
   }
-  return bytes_ + values_.capacity() * sizeof(std::string);
+  return true;
 }
 
 Rows run(PGconn* connection, const std::string& statement, const Params& params) {
@@ -326,7 +507,8 @@ Rows run(PGconn* connection, const std::string& statement, const Params& params)
     return runByDeadline(connection, statement, values, *own);
   }
   Reply reply(statement);
-  reply.take(Result(submit(connection, statement, values, &PQexec, &PQexecParams), &PQclear));
+  reply.take(Result(submit(connection, statement, values, &PQexec, &PQexecParams), &PQclear),
+             SIZE_MAX);
   return std::move(reply).rows(connection);
 }
 
@@ -343,8 +525,23 @@ std::string quoteVerifier(PGconn* connection, const std::string& user,
 }
 
 std::string lastError(const PGconn* connection) {
-  const std::string message = PQerrorMessage(connection);
-  return message.substr(0, message.find_last_not_of('\n') + 1);
+  // libpq keeps a server's message whole; only its start is copied.
+  const char* const whole = PQerrorMessage(connection);
+  std::string_view message(whole, strnlen(whole, kMessageLimit + 1));
+  const bool cut = message.size() > kMessageLimit;
+  if (cut) {
+    message.remove_suffix(1);
+    // Not within a character of UTF-8.
+    while (!message.empty() && (static_cast<unsigned char>(message.back()) & 0xc0) == 0x80) {
+      message.remove_suffix(1);
+    }
+    if (!message.empty() && (static_cast<unsigned char>(message.back()) & 0x80) != 0) {
+      message.remove_suffix(1);
+    }
+  }
+  message = message.substr(0, message.find_last_not_of('\n') + 1);
+  return std::string(message) +
+         (cut ? " (cut at " + std::to_string(kMessageLimit >> 10) + " KiB)" : "");
 }
 
 std::string toHex(const std::string& bytes) {

@@ -595,3 +595,250 @@ TEST_F(CallersEnvironment, ANamedServiceKeepsTheStandInFromConnectionsOfItsOwnAn
 
 }  // namespace
 }  // namespace caller
+
+namespace caller {
+namespace {
+
+/// What `call` writes to the standard error of the process, up to 1 MiB of it.
+std::string written_to_stderr(const std::function<void()>& call) {
+  std::fflush(stderr);
+  FILE* const file = std::tmpfile();
+  const int saved = dup(STDERR_FILENO);
+  dup2(fileno(file), STDERR_FILENO);
+  call();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  const off_t size = lseek(fileno(file), 0, SEEK_END);
+  std::string written(static_cast<std::size_t>(std::clamp<off_t>(size, 0, 1 << 20)), '\0');
+  if (pread(fileno(file), written.data(), written.size(), 0) != std::ssize(written)) {
+    written = "(unreadable)";
+  }
+  std::fclose(file);
+  return written;
+}
+
+/// A figure of /proc/self/status, in bytes.
+std::size_t memory(const std::string& figure) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(figure + ":")) return std::stoul(line.substr(figure.size() + 1)) << 10;
+  }
+  return 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds what is freed for a while, and adds its shadow to what is used: there the
+// peak says nothing of what is kept, and only the builds without it check it.
+constexpr bool kPeakShowsWhatIsKept = false;
+#else
+constexpr bool kPeakShowsWhatIsKept = true;
+#endif
+
+/// How far the process's resident memory rises above where it was during `call`.
+std::size_t peak_growth(const std::function<void()>& call) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // sets the peak to what is resident now
+  const std::size_t before = memory("VmRSS");
+  call();
+  const std::size_t peak = memory("VmHWM");
+  return peak > before ? peak - before : 0;
+}
+
+/// A server of the test's own, whose socket its owner may take over.
+class Listener : public ExportTest {
+ protected:
+  Listener() {
+    server.start();
+    forget_libpq_environment();
+  }
+
+  std::string socket() const { return server.directory + "/.s.PGSQL." + server.port; }
+  int status(const std::string& member) const {
+    return invoke<int>("PSserver_" + member, server.control);
+  }
+
+  const Server server;
+};
+
+TEST_F(Listener, OnlyTheServersOwnSocketSaysThatTheLocalServerRuns) {
+  EXPECT_EQ(status("isServerRunning"), 1);
+  ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
+  // Anyone may listen on the loopback port while the server is down.
+  FakeServer other(server.parent.path(), FakeServer::Answer::kNoRow, server.port);
+  ASSERT_TRUE(other.listening());
+  EXPECT_EQ(status("isServerRunning"), 0);
+  EXPECT_FALSE(other.asked());
+  // What listens at the server's socket as the server's account is the server.
+  FakeServer owners(server.directory, FakeServer::Answer::kNoRow);
+  owners.plant(socket());
+  ASSERT_TRUE(owners.planted());
+  EXPECT_EQ(status("isServerRunning"), 1);
+}
+
+/// The same fake at the server's socket, as its owner would put it there, and for the caller's
+/// connections at a socket whose path is short enough.
+struct Fakes {
+  Fakes(const Server& server, FakeServer::Answer answer)
+      : owners(server.directory, answer), callers(elsewhere.path(), answer) {
+    owners.plant(server.directory + "/.s.PGSQL." + server.port);
+    callers.plant(elsewhere / ".s.PGSQL.1");
+  }
+
+  bool planted() const { return owners.planted() && callers.planted(); }
+  /// What `PSQL_connectToDatabase` gives there.
+  std::string connect(const Owner& database) const {
+    return text("PSQL_connectToDatabase__SWIG_1", database, "postgres", "postgres", "",
+                elsewhere.path().c_str(), "1", "Vantrel");
+  }
+
+  FakeServer owners;
+  const TemporaryDirectory elsewhere;
+  FakeServer callers;
+};
+
+TEST_F(Listener, NoNoticeReachesTheStandardErrorFromTheFirstByteOfALogin) {
+  Fakes fakes(server, FakeServer::Answer::kNotices);
+  ASSERT_TRUE(fakes.planted());
+  const Owner database = own("PSQL", "new_PSQL");
+  EXPECT_EQ(written_to_stderr([&] {
+              EXPECT_EQ(status("isServerRunning"), 1);
+              EXPECT_EQ(status("numberOfConnections__SWIG_1"), -1);
+              fakes.connect(database);
+            }),
+            "");
+  EXPECT_TRUE(failed_with("has no value in row 1"));
+  EXPECT_TRUE(fakes.owners.asked());
+  EXPECT_TRUE(fakes.callers.asked());
+}
+
+TEST_F(Listener, ALoginThatTheOtherEndTalksThroughEndsByItsDeadline) {
+  // The stand-in's bound on a login, and less than the fake's own end.
+  constexpr std::chrono::seconds kBound{10};
+  constexpr std::chrono::seconds kMargin{4};
+  static_assert(kBound + kMargin < FakeServer::kEndlessTime);
+  Fakes fakes(server, FakeServer::Answer::kEndlessLogin);
+  ASSERT_TRUE(fakes.planted());
+
+  // All at once, each on a thread of its own.
+  const Owner database = own("PSQL", "new_PSQL");
+  int running = -1;
+  int connections = 0;
+  std::string connected;
+  const std::pair<const char*, std::function<void()>> logins[] = {
+      {"isServerRunning", [&] { running = status("isServerRunning"); }},
+      {"numberOfConnections", [&] { connections = status("numberOfConnections__SWIG_1"); }},
+      {"connectToDatabase", [&] { connected = fakes.connect(database); }}};
+  std::vector<std::chrono::steady_clock::duration> took(std::size(logins));
+  std::string written;
+  {
+    std::vector<std::jthread> threads;
+    written = written_to_stderr([&] {
+      for (std::size_t i = 0; i < std::size(logins); ++i) {
+        threads.emplace_back([&, i] {
+          took[i] = timed(logins[i].second, kBound + kMargin, [&] {
+            fakes.owners.end();
+            fakes.callers.end();
+          });
+        });
+      }
+      for (std::jthread& thread : threads) thread.join();
+    });
+  }
+  for (std::size_t i = 0; i < std::size(logins); ++i) {
+    EXPECT_GE(took[i], kBound) << logins[i].first;
+    EXPECT_LT(took[i], kBound + kMargin) << logins[i].first;
+  }
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(running, 1);  // the server replied to the login
+  EXPECT_EQ(connections, -1);
+  const std::string timeout = "the login did not end within 10 s: timeout expired";
+  EXPECT_EQ(server.error(), "no connection to the server in " + server.directory + ": " + timeout);
+  EXPECT_EQ(connected, "(null)");
+  EXPECT_TRUE(failed_with(timeout));
+}
+
+TEST_F(Listener, WhatAReplyKeepsIsBoundedNotificationsAndErrorsToo) {
+  using Answer = FakeServer::Answer;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string passed = "the reply to the SELECT statement from the server in " +
+                             server.directory + " passed 256 MiB";
+  const std::string cut(64 << 10, 'e');
+  const struct {
+    Answer answer;
+    std::string report;
+    /// What libpq itself keeps of the reply at most: a message whole in its buffer, a row once
+    /// more, and an error's text four times more.
+    std::size_t kept;
+  } cases[] = {
+      {Answer::kEndlessNotifications, passed, 16 * kMiB},
+      {Answer::kLargeRow, passed, 2 * FakeServer::kLargeValue + 32 * kMiB},
+      {Answer::kLargeError, "ERROR:  " + cut.substr(8) + " (cut at 64 KiB))",
+       5 * FakeServer::kLargeMessage + 16 * kMiB},
+  };
+  for (const auto& [answer, report, kept] : cases) {
+    const std::string what = "answer " + std::to_string(static_cast<int>(answer));
+    FakeServer fake(server.directory, answer);
+    fake.plant(socket());
+    ASSERT_TRUE(fake.planted()) << what;
+    int rows = 0;
+    Handle column = nullptr;
+    const std::size_t growth = peak_growth([&] {
+      column = invoke<Handle>("PSserver_execToVector", server.control, "SELECT 1", &rows);
+    });
+    EXPECT_EQ(column, nullptr) << what;
+    const std::string reported = raised();
+    EXPECT_TRUE(reported.starts_with("Application(" + report))
+        << what << ": " << reported.substr(0, 1000);
+    if (kPeakShowsWhatIsKept) {
+      EXPECT_LT(growth, kept) << what;
+    }
+  }
+}
+
+using Statement = DatabaseTest;
+
+TEST_F(Statement, OneThatPassesTheReplyBoundIsEndedOrSaysThatItCompleted) {
+  // The server's own bound is the stand-in's, should a cancel not reach it.
+  EXPECT_EQ(server->query("SHOW statement_timeout"), Texts{"30s"});
+  ASSERT_EQ(server->query("CREATE TABLE public.counted (n integer)"), Texts{});
+  const std::string passed = " from the server in " + server->directory + " passed 256 MiB";
+  const std::tuple<const char*, std::string, const char*> cases[] = {
+      // Cancelled while it sends its rows, which its transaction precedes.
+      {"INSERT INTO public.counted SELECT n FROM generate_series(1, 300) n; "
+       "SELECT repeat('x', 1048576) FROM generate_series(1, 300)",
+       "the reply to the INSERT statement" + passed +
+           ", and the server ended the statement: it changed nothing",
+       "0"},
+      // The server runs this to its end before it sends a row, and takes no cancel while it
+      // sends them.
+      {"INSERT INTO public.counted SELECT n FROM generate_series(1, 300) n "
+       "RETURNING repeat('x', 1048576)",
+       "the reply to the INSERT statement" + passed +
+           ", but the statement completed on the server before it could be ended: it took "
+           "effect, and its reply was dropped",
+       "300"},
+  };
+  for (const auto& [statement, report, stored] : cases) {
+    EXPECT_EQ(server->query(statement), Texts{application(report)}) << statement;
+    EXPECT_EQ(server->query("SELECT count(*) FROM public.counted"), Texts{stored}) << statement;
+  }
+}
+
+TEST_F(Statement, OneThatPassesItsDeadlineIsEndedOnTheServer) {
+  // The stand-in's bound on a statement, and the time that the statement takes. It turns the
+  // server's own bound off, which leaves the end to the stand-in alone.
+  constexpr std::chrono::seconds kBound{30};
+  constexpr std::chrono::seconds kSleep{33};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(server->query("SET statement_timeout = 0; "
+                          "CREATE TABLE public.late AS SELECT 1 AS x FROM pg_sleep(33)"),
+            Texts{application("the SET statement took longer than 30 s on the server in " +
+                              server->directory +
+                              ", and the server ended the statement: it changed nothing")});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kBound);
+  std::this_thread::sleep_until(start + kSleep + std::chrono::seconds(2));
+  EXPECT_EQ(server->query("SELECT count(*) FROM pg_tables WHERE tablename = 'late'"), Texts{"0"});
+}
+
+}  // namespace
+}  // namespace caller

@@ -48,14 +48,31 @@ class FakeServer {
     /// The same column, in rows of 64 KiB without end, until kEndlessBytes have gone or
     /// kEndlessTime has passed, and then the end of the connection.
     kEndlessRows,
+    /// A notice of terminal controls during the login and before each reply, which is kNoRow's.
+    kNotices,
+    /// After the notice, server parameters, each of a new name, without end, in the place of the
+    /// rest of the login.
+    kEndlessLogin,
+    /// Notifications of 64 KiB without end.
+    kEndlessNotifications,
+    /// An error of kLargeMessage bytes.
+    kLargeError,
+    /// One row of one value of kLargeValue bytes, and the end of the reply.
+    kLargeRow,
   };
   static constexpr std::size_t kEndlessBytes = std::size_t{512} << 20;
   static constexpr std::chrono::seconds kEndlessTime{20};
+  static constexpr std::size_t kLargeMessage = std::size_t{16} << 20;
+  static constexpr std::size_t kLargeValue = (std::size_t{256} << 20) + (std::size_t{1} << 20);
+  /// What kNotices and kEndlessLogin put in a notice.
+  static constexpr char kControls[] = "\x1b]0;owned\a\x1b[2J\x1b[31m";
   /// How long it runs at most, should nobody end it.
   static constexpr std::chrono::minutes kLifetime{10};
 
   /// Listening in `directory`, until it is planted.
-  FakeServer(const std::string& directory, Answer answer) : directory_(directory), answer_(answer) {
+  /// With a `port`, listening on it at the loopback address instead, from now on.
+  FakeServer(const std::string& directory, Answer answer, const std::string& port = "")
+      : directory_(directory), answer_(answer), port_(port) {
     struct stat owner = {};
     std::array<int, 2> ready{};
     if (shared_ == MAP_FAILED || stat(directory.c_str(), &owner) != 0 ||
@@ -91,12 +108,13 @@ class FakeServer {
     if (shared_ != MAP_FAILED) munmap(shared_, sizeof(Shared));
   }
 
-  /// Puts it in the place of the entry at `path`.
+  /// Puts it in the place of the entry at `path`; without a port only.
   void plant(const std::string& path) {
     planted_ = listening_ && rename((directory_ + "/fake").c_str(), path.c_str()) == 0;
   }
 
   bool planted() const { return planted_; }
+  bool listening() const { return listening_; }
   /// Whether anything came after a login, or with kNoLogin after the connection.
   bool asked() const { return shared()->asked; }
   /// The bytes of rows that it has sent.
@@ -120,6 +138,19 @@ class FakeServer {
   /// A socket that listens at the entry "fake" of the directory, or -1. It is bound through the
   /// directory's descriptor, whose name is short enough for a socket's address.
   int listen() const {
+    if (!port_.empty()) {
+      const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address = {};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port_)));
+      const int on = 1;
+      const bool listening =
+          listener >= 0 && setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+          bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+          ::listen(listener, 4) == 0;
+      return listening ? listener : -1;
+    }
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int opened = open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     sockaddr_un address = {};
@@ -149,32 +180,37 @@ class FakeServer {
     return bytes;
   }
 
+  /// Each client in a process of its own, which the end of this one ends.
   void serve(int listener) {
-    std::vector<pollfd> ready = {{listener, POLLIN, 0}};
-    std::map<int, std::string> received;
+    const pid_t server = getpid();
     const auto until = std::chrono::steady_clock::now() + kLifetime;
     while (std::chrono::steady_clock::now() < until) {
-      if (poll(ready.data(), ready.size(), 10) <= 0) continue;
-      for (auto client = ready.begin() + 1; client != ready.end(); ++client) {
-        std::array<char, 4096> buffer{};
-        if ((client->revents & (POLLIN | POLLHUP)) == 0) continue;
-        const ssize_t count = read(client->fd, buffer.data(), buffer.size());
-        if (count > 0) {
-          shared()->asked = true;
-          received[client->fd].append(buffer.data(), static_cast<std::size_t>(count));
-        }
-        if (count <= 0 || !answer(client->fd, received[client->fd])) {
-          received.erase(client->fd);
-          close(client->fd);
-          client->fd = -1;  // which poll passes over
-        }
+      while (waitpid(-1, nullptr, WNOHANG) > 0) {
       }
-      if ((ready.front().revents & POLLIN) != 0) {
-        const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0 && (answer_ == Answer::kNoLogin || logIn(client))) {
-          ready.push_back({client, POLLIN, 0});
-        }
+      pollfd ready = {listener, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
+      const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      if (fork() == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == server) talk(client, until);
+        _exit(0);
       }
+      close(client);
+    }
+  }
+
+  void talk(int client, std::chrono::steady_clock::time_point until) {
+    if (answer_ != Answer::kNoLogin && !logIn(client)) return;
+    std::string received;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd ready = {client, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
+      std::array<char, 4096> buffer{};
+      const ssize_t count = read(client, buffer.data(), buffer.size());
+      if (count <= 0) return;
+      shared()->asked = true;
+      received.append(buffer.data(), static_cast<std::size_t>(count));
+      if (!answer(client, received)) return;
     }
   }
 
@@ -191,7 +227,8 @@ class FakeServer {
       const char type = received[0];
       received.erase(0, size);
       // A statement alone, or in parts: parse, bind, describe, execute and sync.
-      if (type == 'Q' || type == 'D') {
+      const bool error = answer_ == Answer::kLargeError;
+      if ((type == 'Q' || type == 'D') && !error) {
         message(reply, 'T',
                 bigEndian<std::uint16_t>(1) + "value" + '\0' + bigEndian<std::uint32_t>(0) +
                     bigEndian<std::uint16_t>(0) + bigEndian<std::uint32_t>(25) +  // text
@@ -199,8 +236,22 @@ class FakeServer {
                     bigEndian<std::uint16_t>(0));
       }
       if (type == 'Q' || type == 'E') {
-        if (answer_ == Answer::kEndlessRows) return send(client, reply) && sendRows(client);
-        message(reply, 'C', std::string("SELECT 0") + '\0');
+        if (answer_ == Answer::kNotices) notice(reply);
+        if (answer_ == Answer::kEndlessRows) {
+          return send(client, reply) && sendEndlessly(client, row(std::string(64 << 10, 'v')));
+        }
+        if (answer_ == Answer::kEndlessNotifications) {
+          return send(client, reply) &&
+                 sendEndlessly(client, notification(std::string(64 << 10, 'n')));
+        }
+        if (answer_ == Answer::kLargeRow) reply += row(std::string(kLargeValue, 'r'));
+        if (error) {
+          message(reply, 'E',
+                  std::string("SERROR") + '\0' + "C42000" + '\0' + "M" +
+                      std::string(kLargeMessage, 'e') + '\0' + '\0');
+        } else {
+          message(reply, 'C', std::string("SELECT 0") + '\0');
+        }
       }
       if (type == 'Q' || type == 'S') message(reply, 'Z', "I");
       if (type == 'P') message(reply, '1', "");
@@ -214,36 +265,68 @@ class FakeServer {
     return ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) == std::ssize(bytes);
   }
 
-  /// Sends rows until the client goes or a bound is reached; false either way.
-  bool sendRows(int client) {
-    constexpr std::uint32_t kValue = 64 << 10;
-    std::string row;
-    message(row, 'D', bigEndian<std::uint16_t>(1) + bigEndian(kValue) + std::string(kValue, 'v'));
+  static std::string row(const std::string& value) {
+    std::string bytes;
+    message(
+        bytes, 'D',
+        bigEndian<std::uint16_t>(1) + bigEndian(static_cast<std::uint32_t>(value.size())) + value);
+    return bytes;
+  }
+
+  static std::string notification(const std::string& payload) {
+    std::string bytes;
+    message(bytes, 'A', bigEndian<std::uint32_t>(2) + "channel" + '\0' + payload + '\0');
+    return bytes;
+  }
+
+  static void notice(std::string& reply) {
+    message(reply, 'N',
+            std::string("SWARNING") + '\0' + "C01000" + '\0' + "M" + kControls + '\0' + '\0');
+  }
+
+  /// Sends `unit` over and over until the client goes or a bound is reached; false either way.
+  bool sendEndlessly(int client, const std::string& unit) const {
     const auto until = std::chrono::steady_clock::now() + kEndlessTime;
     std::size_t offset = 0;
     while (shared()->sent < kEndlessBytes && std::chrono::steady_clock::now() < until) {
       pollfd writable = {client, POLLOUT, 0};
       if (poll(&writable, 1, 10) <= 0) continue;
       const ssize_t count =
-          ::send(client, row.data() + offset, row.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+          ::send(client, unit.data() + offset, unit.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (count < 0) {
         if (errno == EAGAIN || errno == EINTR) continue;
         break;  // gone
       }
       shared()->sent += static_cast<std::size_t>(count);
-      offset = (offset + static_cast<std::size_t>(count)) % row.size();
+      offset = (offset + static_cast<std::size_t>(count)) % unit.size();
     }
     return false;
   }
 
   /// Reads the start-up packet and lets the client in.
-  static bool logIn(int client) {
+  bool logIn(int client) const {
     std::uint32_t length = 0;
     if (recv(client, &length, sizeof length, MSG_WAITALL) != sizeof length) return false;
     std::string packet(ntohl(length) - sizeof length, '\0');
     if (recv(client, packet.data(), packet.size(), MSG_WAITALL) != std::ssize(packet)) return false;
     std::string reply;
     message(reply, 'R', std::string(4, '\0'));  // AuthenticationOk
+    if (answer_ == Answer::kNotices || answer_ == Answer::kEndlessLogin) notice(reply);
+    if (answer_ == Answer::kEndlessLogin) {
+      if (!send(client, reply)) return false;
+      // Each of a new name: the count goes on past the first round.
+      const auto until = std::chrono::steady_clock::now() + kEndlessTime;
+      for (std::uint64_t round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        std::string next;
+        for (int i = 0; i < 1024; ++i) {
+          message(next, 'S',
+                  "r" + std::to_string(round) + "p" + std::to_string(i) + '\0' + "v" + '\0');
+        }
+        if (!send(client, next)) return false;
+        shared()->sent += next.size();
+      }
+      return false;
+    }
     for (const auto& [name, value] : {std::pair{"server_version", "15.0"},
                                       {"client_encoding", "UTF8"},
                                       {"standard_conforming_strings", "on"}}) {
@@ -256,6 +339,7 @@ class FakeServer {
 
   const std::string directory_;
   const Answer answer_;
+  const std::string port_;
   void* const shared_ =
       mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   pid_t child_ = 0;

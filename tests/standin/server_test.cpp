@@ -286,7 +286,9 @@ TEST_F(ServerControl, AServerThatLetsTheLoginInButNeverAnswersHoldsAStatementOnl
     EXPECT_NE(result, 0) << command;
     EXPECT_EQ(server.error(), std::string("the ") + command +
                                   " statement took longer than 30 s on the server in " +
-                                  server.directory + ", and its connection was ended")
+                                  server.directory +
+                                  ", and its connection was ended: the server did not say "
+                                  "within 10 s that it had ended the statement")
         << command;
     EXPECT_GE(took, kBound) << command;
     EXPECT_LT(took, kBound + kMargin) << command;
@@ -330,7 +332,8 @@ TEST_F(ServerControl, AReplyWithoutARowOrWithoutEndFailsSayingSo) {
          return got || raised().empty() ? 0 : -1;
        },
        "the reply to the SELECT statement from the server in " + server.directory +
-           " passed 256 MiB, and its connection was ended"}};
+           " passed 256 MiB, and its connection was ended: the server did not say within 10 s "
+           "that it had ended the statement"}};
   server.start();
   for (const auto& [answer, what, call, report] : cases) {
     FakeServer fake(server.directory, answer);
@@ -339,9 +342,8 @@ TEST_F(ServerControl, AReplyWithoutARowOrWithoutEndFailsSayingSo) {
     EXPECT_NE(call(), 0) << what;
     EXPECT_EQ(server.error(), report) << what;
     if (answer == Answer::kEndlessRows) {
-      // It ended the connection once it had kept the bound, before the fake's own came.
+      // It kept the bound, and then read on, for the statement's end, which never came.
       EXPECT_GT(fake.sent(), kBound - (std::size_t{1} << 20)) << what;
-      EXPECT_LT(fake.sent(), FakeServer::kEndlessBytes) << what;
     }
   }
 }
