@@ -496,6 +496,74 @@ TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
   }
 }
 
+// The children that the host's handler below reaped, and how each ended.
+std::array<std::pair<pid_t, int>, 16> reaped;
+std::atomic<std::size_t> reaped_count = 0;
+
+/// As many a server or runtime reaps: every child that has ended, whoever started it.
+void reap_every_child(int /*signal*/) {
+  const int error = errno;
+  int status = 0;
+  for (pid_t child = 0; (child = waitpid(-1, &status, WNOHANG)) > 0;) {
+    const std::size_t at = reaped_count++;
+    if (at < reaped.size()) reaped.at(at) = {child, status};
+  }
+  errno = error;
+}
+
+/// While it lives, the process handles SIGCHLD so.
+class ChildHandling {
+ public:
+  explicit ChildHandling(void (*handler)(int)) {
+    struct sigaction handling = {};
+    handling.sa_handler = handler;
+    handling.sa_flags = SA_RESTART;
+    set = sigaction(SIGCHLD, &handling, &before_) == 0;
+  }
+  ChildHandling(const ChildHandling&) = delete;
+  ChildHandling& operator=(const ChildHandling&) = delete;
+  ~ChildHandling() { sigaction(SIGCHLD, &before_, nullptr); }
+
+  bool set = false;
+
+ private:
+  struct sigaction before_ = {};
+};
+
+TEST_F(TestServer, TheHostsHandlingOfSIGCHLDTakesNothingOfTheStandInsAndItsOwnChildrenStayItsOwn) {
+  const std::pair<const char*, void (*)(int)> hosts[] = {
+      {"ignores SIGCHLD", SIG_IGN},
+      {"reaps every child in its handler", reap_every_child},
+      {"leaves SIGCHLD as it is by default", SIG_DFL}};
+  for (const auto& [what, handler] : hosts) {
+    const Server server;
+    reaped_count = 0;
+    const ChildHandling host(handler);
+    ASSERT_TRUE(host.set) << what;
+    // A child of the host's own, which ends while the stand-in runs its programs.
+    const pid_t own = fork();
+    if (own == 0) {
+      poll(nullptr, 0, 200);
+      _exit(7);
+    }
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(invoke<int>("PSserver_startLocalServer__SWIG_1", server.control), 0)
+        << what << ": " << server.error();
+    EXPECT_EQ(invoke<int>("PSserver_stopLocalServer__SWIG_1", server.control), 0)
+        << what << ": " << server.error();
+    if (handler == reap_every_child) {
+      EXPECT_TRUE(wait_until([] { return reaped_count > 0; })) << what;
+      EXPECT_EQ(reaped_count, 1U) << what << ": the host reaped the stand-in's programs";
+      EXPECT_EQ(reaped[0].first, own) << what;
+      EXPECT_TRUE(WIFEXITED(reaped[0].second) && WEXITSTATUS(reaped[0].second) == 7) << what;
+    } else if (handler == SIG_DFL) {
+      int status = -1;
+      EXPECT_EQ(waitpid(own, &status, 0), own) << what << ": the stand-in reaped the host's child";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << what;
+    }
+  }
+}
+
 /// Whether the tests' clean-up, run on `folder`, succeeds within ten seconds.
 testing::AssertionResult stop_servers_in(const std::filesystem::path& folder) {
   const pid_t script = fork();
