@@ -860,33 +860,93 @@ std::pair<long, long> session_and_terminal(pid_t pid) {
   return found;
 }
 
-/// The data directory of a cluster of an account's own, with a pipe that nobody writes in the place
-/// of the lock file, so that whatever asks whether its server runs waits.
+/// Makes the data directory of a cluster of the account `owner`, or of the caller's own for null,
+/// whose lock file is a pipe that nobody writes if `held`, so that whatever asks whether its server
+/// runs waits, or else names a process that is not there.
+bool plant_cluster(const std::string& directory, const char* owner, bool held) {
+  const passwd* const account = owner ? getpwnam(owner) : nullptr;
+  if (owner && !account) return false;
+  const auto as_owner = [&](const std::string& path) {
+    return !owner || chown(path.c_str(), account->pw_uid, account->pw_gid) == 0;
+  };
+  const std::string version = directory + "/PG_VERSION";
+  const std::string lock = directory + "/postmaster.pid";
+  return mkdir(directory.c_str(), 0700) == 0 && as_owner(directory) &&
+         !!(std::ofstream(version) << "15\n") && as_owner(version) &&
+         (held ? mkfifo(lock.c_str(), 0600) == 0 : !!(std::ofstream(lock) << "999999999\n")) &&
+         as_owner(lock);
+}
+
+/// Lets what waits on the pipe at `lock` go on.
+void release_lock(const std::string& lock) {
+  close(open(lock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+}
+
+/// The data directory of a cluster of the account that its programs run as, with a pipe that
+/// nobody writes in the place of the lock file.
 class HeldUpStatus : public ExportTest {
  protected:
-  HeldUpStatus() {
-    const passwd* const postgres = geteuid() == 0 ? getpwnam("postgres") : nullptr;
-    const auto as_account = [&](const std::string& path) {
-      return geteuid() != 0 ||
-             (postgres && chown(path.c_str(), postgres->pw_uid, postgres->pw_gid) == 0);
-    };
-    const std::string version = server.directory + "/PG_VERSION";
-    planted = mkdir(server.directory.c_str(), 0700) == 0 && as_account(server.directory) &&
-              !!(std::ofstream(version) << "15\n") && as_account(version) &&
-              mkfifo(lock.c_str(), 0600) == 0 && as_account(lock);
-  }
   ~HeldUpStatus() override {
     release();
     std::filesystem::remove(lock);  // before the server is stopped, which would wait on it again
   }
 
-  /// Lets what waits on the pipe go on.
-  void release() const { close(open(lock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)); }
+  void release() const { release_lock(lock); }
 
   const Server server;
   const std::string lock = server.directory + "/postmaster.pid";
-  bool planted = false;
+  const bool planted =
+      plant_cluster(server.directory, geteuid() == 0 ? "postgres" : nullptr, /*held=*/true);
 };
+
+/// A process that traces the given ones, and never reaps them, until the object goes.
+class Tracer {
+ public:
+  explicit Tracer(const std::vector<pid_t>& traced) {
+    std::array<int, 2> said{};
+    if (pipe2(said.data(), O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      signal(SIGCHLD, SIG_DFL);
+      char seized = 1;
+      for (const pid_t process : traced) {
+        seized = seized != 0 && ptrace(PTRACE_SEIZE, process, nullptr, nullptr) == 0 ? 1 : 0;
+      }
+      if (write(said[1], &seized, 1) == 1) pause();
+      _exit(0);
+    }
+    close(said[1]);
+    char seized = 0;
+    tracing = pid_ > 0 && read(said[0], &seized, 1) == 1 && seized != 0;
+    close(said[0]);
+  }
+  Tracer(const Tracer&) = delete;
+  Tracer& operator=(const Tracer&) = delete;
+  ~Tracer() { end(); }
+
+  /// Lets what it traces go.
+  void end() {
+    if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  bool tracing = false;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+/// The processor time that the process spends, in all its threads, while it waits `span`.
+std::chrono::nanoseconds processor_time_over(std::chrono::seconds span) {
+  const auto now = [] {
+    timespec time = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+  };
+  const auto before = now();
+  std::this_thread::sleep_for(span);
+  return now() - before;
+}
 
 TEST_F(HeldUpStatus, TheProgramsHaveASessionOfTheirOwnWithNeitherTheCallersTerminalNorItsInput) {
   ASSERT_TRUE(planted);
@@ -943,31 +1003,10 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
     error = raised();
     done = true;
   });
-  struct Tracer {
-    ~Tracer() { end(); }
-    void end() {
-      if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);  // which lets pg_ctl go
-      pid = -1;
-    }
-    pid_t pid = -1;
-  } tracer;
   const pid_t pg_ctl = pg_ctl_in(server.directory);
   ASSERT_GT(pg_ctl, 0) << "no pg_ctl waited on the lock file";
-  std::array<int, 2> said{};
-  ASSERT_EQ(pipe2(said.data(), O_CLOEXEC), 0);
-  tracer.pid = fork();
-  if (tracer.pid == 0) {
-    // Holds on to pg_ctl, and never reaps it.
-    signal(SIGCHLD, SIG_DFL);
-    const char seized = ptrace(PTRACE_SEIZE, pg_ctl, nullptr, nullptr) == 0 ? 1 : 0;
-    if (write(said[1], &seized, 1) == 1) pause();
-    _exit(0);
-  }
-  close(said[1]);
-  char seized = 0;
-  const bool reported = read(said[0], &seized, 1) == 1;
-  close(said[0]);
-  ASSERT_TRUE(reported && seized) << "cannot trace pg_ctl";
+  Tracer tracer({pg_ctl});
+  ASSERT_TRUE(tracer.tracing) << "cannot trace pg_ctl";
 
   // As a guard, should the wait never end: once the tracer goes, pg_ctl goes too.
   const bool returned = wait_until([&] { return done.load(); }, std::chrono::seconds(40));
@@ -981,9 +1020,68 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
   // The stand-in has left pg_ctl to its tracer, and reaps it once that lets it go: a child that
   // nobody reaps stays as a zombie, which a signal still reaches.
   EXPECT_EQ(kill(pg_ctl, 0), 0);
+  // Waiting for it to go costs next to nothing.
+  const auto spent = processor_time_over(std::chrono::seconds(2));
+  EXPECT_LT(spent, std::chrono::milliseconds(200))
+      << std::chrono::duration<double>(spent).count() << " s of processor in 2 s";
   tracer.end();
   EXPECT_TRUE(wait_until([&] { return kill(pg_ctl, 0) != 0 && errno == ESRCH; }))
       << "pg_ctl is left unreaped";
+}
+
+TEST_F(TestServer, AsRootTheProgramsThatOneAccountHoldsStopTheRunsOfThatAccountAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root runs programs as other accounts";
+  constexpr std::size_t kLimit = 64;  // of programs left by one account
+  const Server server;
+  const auto control = [&](const std::string& place) {
+    return own("PSserver", "new_PSserver__SWIG_0", server.parent / place, server.port);
+  };
+  // A run in that directory, and what it raised.
+  const auto asking = [&](const Owner& in) {
+    number("PSserver_isALocalServerRunning", in);
+    return raised();
+  };
+  std::vector<Owner> held;
+  std::vector<pid_t> pg_ctls;
+  for (std::size_t index = 0; index < kLimit; ++index) {
+    const std::string place = "held" + std::to_string(index);
+    ASSERT_TRUE(plant_cluster(server.parent / place, "postgres", /*held=*/true));
+    held.push_back(control(place));
+  }
+  ASSERT_TRUE(plant_cluster(server.parent / "postgres", "postgres", /*held=*/false));
+  ASSERT_TRUE(plant_cluster(server.parent / "nobody", "nobody", /*held=*/false));
+  const Owner postgres_own = control("postgres");
+  const Owner nobody_own = control("nobody");
+  {
+    std::vector<std::jthread> callers;
+    for (std::size_t index = 0; index < kLimit; ++index) {
+      // A start, which first asks whether a server runs, and keeps its error in its own object.
+      callers.emplace_back(
+          [&, index] { invoke<int>("PSserver_startLocalServer__SWIG_1", held[index]); });
+    }
+    for (std::size_t index = 0; index < kLimit; ++index) {
+      pg_ctls.push_back(pg_ctl_in(server.parent / ("held" + std::to_string(index))));
+    }
+    ASSERT_EQ(std::count(pg_ctls.begin(), pg_ctls.end(), 0), 0) << "not every pg_ctl was found";
+    const Tracer tracer(pg_ctls);
+    ASSERT_TRUE(tracer.tracing) << "cannot trace every pg_ctl";
+    for (std::jthread& caller : callers) caller.join();
+    for (const Owner& in : held) {
+      const std::string error = text("PSserver_error", in);
+      EXPECT_NE(error.find("did not go away"), std::string::npos) << error;
+    }
+
+    // Held by the tracer: postgres may run no more, nobody may.
+    EXPECT_NE(asking(postgres_own)
+                  .find("cannot run /usr/lib/postgresql/15/bin/pg_ctl in " +
+                        server.parent.path().string() +
+                        "/postgres as postgres: " + std::to_string(kLimit) +
+                        " of its programs that were ended have not gone away"),
+              std::string::npos);
+    EXPECT_EQ(asking(nobody_own), "");
+  }
+  // Once the tracer lets them go, they are reaped, and postgres may run programs again.
+  EXPECT_TRUE(wait_until([&] { return asking(postgres_own).empty(); }));
 }
 
 /// The values of a line of /proc/<pid>/status, such as "Groups".
