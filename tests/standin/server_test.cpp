@@ -356,6 +356,7 @@ TEST_F(ServerControl, WhereTheServerRunsIsSetOnItsCommandLineWhateverTheSettings
   server.start();
   const std::string other_port = free_port();
   EXPECT_EQ(server.query("ALTER SYSTEM SET port = " + other_port), Texts{});
+  EXPECT_EQ(server.query("ALTER SYSTEM SET jit = on"), Texts{});
   ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
   for (const char* file : {"/postgresql.conf", "/postgresql.auto.conf"}) {
     std::ofstream(server.directory + file, std::ios::app)
@@ -366,6 +367,7 @@ TEST_F(ServerControl, WhereTheServerRunsIsSetOnItsCommandLineWhateverTheSettings
   EXPECT_EQ(server.query("SHOW data_directory"),
             Texts{std::filesystem::canonical(server.directory).string()});
   EXPECT_EQ(server.query("SHOW port"), Texts{server.port});
+  EXPECT_EQ(server.query("SHOW jit"), Texts{"off"});
   EXPECT_FALSE(accepts("127.0.0.1", other_port));
   EXPECT_EQ(status("isServerRunning"), 1);
   EXPECT_EQ(text("getServerPort", server.directory), server.port);
@@ -409,6 +411,34 @@ TEST_F(ServerControl, ARunningServerIsInspected) {
   EXPECT_NE(text("PSserver_error", rival).find("Address already in use"), std::string::npos);
 }
 
+TEST_F(ServerControl, ALockFileThatNamesNoPortFailsNamingTheDirectory) {
+  server.start("");
+  const std::string lock = server.directory + "/postmaster.pid";
+  std::ostringstream written;
+  written << std::ifstream(lock).rdbuf();
+  const std::string original = written.str();
+  std::size_t start = 0;  // of the fourth line, the port
+  for (int line = 1; line < 4; ++line) start = original.find('\n', start) + 1;
+  const std::size_t end = original.find('\n', start);
+  ASSERT_EQ(original.substr(start, end - start), server.port);
+  const std::string report =
+      "the lock file postmaster.pid in " + server.directory + " names no port from 1 to 65535";
+  // What the owner writes there, in the file that still names its running server.
+  for (const std::string& port :
+       Texts{server.port + " $(touch owned) \x1b[2J", "-1; DROP DATABASE x", "99999", "0", "",
+             "+" + server.port, " " + server.port}) {
+    std::ofstream(lock, std::ios::trunc)
+        << original.substr(0, start) << port << original.substr(end);
+    EXPECT_EQ(text("getServerPort", server.directory), "(null)") << port;
+    EXPECT_TRUE(failed_with(report)) << port;
+    EXPECT_EQ(status("numberOfConnections__SWIG_1"), -1) << port;
+    EXPECT_EQ(server.error(), report) << port;
+    EXPECT_EQ(server.query("SELECT 1"), Texts{"Application(" + report + ")"}) << port;
+  }
+  std::ofstream(lock, std::ios::trunc) << original;
+  EXPECT_EQ(text("getServerPort", server.directory), server.port);
+}
+
 TEST_F(ServerControl, WithoutAServerEachOperationFailsWithAReason) {
   for (const char* member : {"stopLocalServer__SWIG_1", "killLocalServer__SWIG_1",
                              "numberOfConnections__SWIG_1", "restoreSchemaTQDB"}) {
@@ -443,6 +473,17 @@ bool wait_until(const std::function<bool()>& done,
   return done();
 }
 
+/// All that comes through `from` until no writer is left, which it then closes.
+std::string read_to_end(int from) {
+  std::string text;
+  std::array<char, 4096> buffer{};
+  for (ssize_t count = 0; (count = read(from, buffer.data(), buffer.size())) > 0;) {
+    text.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  close(from);
+  return text;
+}
+
 TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
   const std::pair<const char*, void (*)()> endings[] = {
       {"an abort", [] { std::abort(); }},
@@ -469,12 +510,7 @@ TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
       _exit(1);
     }
     close(report[1]);
-    std::string reported;
-    std::array<char, 256> buffer{};
-    for (ssize_t count = 0; (count = read(report[0], buffer.data(), buffer.size())) > 0;) {
-      reported.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    close(report[0]);
+    const std::string reported = read_to_end(report[0]);
     ASSERT_EQ(waitpid(program, nullptr, 0), program);
     std::istringstream lines(reported);
     std::string directory;
@@ -584,10 +620,12 @@ testing::AssertionResult stop_servers_in(const std::filesystem::path& folder) {
   return testing::AssertionSuccess();
 }
 
-/// A process that waits until the object goes, and ends by a signal as any process would.
+/// A process that waits until the object goes, and ends by a signal as any process would; as the
+/// account `uid`, where that is not the caller's.
 struct Bystander {
-  Bystander() {
+  explicit Bystander(uid_t uid = geteuid()) {
     if (pid != 0) return;
+    if (uid != geteuid() && setresuid(uid, uid, uid) != 0) _exit(126);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -657,6 +695,70 @@ TEST_F(TestServer, TheCleanUpSignalsNothingButTheServerOfEachDirectory) {
     EXPECT_EQ(bystander.state(), "running") << what;
     EXPECT_TRUE(accepts("127.0.0.1", other.port)) << what;
   }
+}
+
+TEST_F(TestServer, ACallerWhoIsNotRootRefusesADirectoryOfAnotherAccountBeforeAnyProgramRuns) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes the accounts";
+  const std::string name = "vdbcaller" + std::to_string(getpid());
+  const Afterwards removal({"/usr/sbin/userdel", "--force", name});
+  ASSERT_TRUE(add_account(name));
+  const passwd* const caller = getpwnam(name.c_str());
+  ASSERT_TRUE(caller);
+  const uid_t uid = caller->pw_uid;
+  const gid_t gid = caller->pw_gid;
+  const passwd* const other = getpwnam("nobody");
+  ASSERT_TRUE(other) << "no account 'nobody'";
+  // Another account made the data directory in a team's directory, with a lock file that names a
+  // process of the caller's.
+  const TemporaryDirectory parent;
+  std::filesystem::permissions(parent.path(), std::filesystem::perms(0755));
+  const std::string team = parent / "team";
+  const std::string data = team + "/data";
+  const Bystander bystander(uid);
+  ASSERT_GT(bystander.pid, 0);
+  ASSERT_TRUE(mkdir(team.c_str(), 0777) == 0 && chmod(team.c_str(), 0777) == 0);
+  ASSERT_TRUE(mkdir(data.c_str(), 0755) == 0 && chmod(data.c_str(), 0755) == 0 &&
+              chown(data.c_str(), other->pw_uid, other->pw_gid) == 0);
+  for (const auto& [file, content] : {std::pair{"/PG_VERSION", std::string("15")},
+                                      {"/postmaster.pid", std::to_string(bystander.pid)}}) {
+    ASSERT_TRUE(std::ofstream(data + file) << content << "\n");
+    ASSERT_EQ(chown((data + file).c_str(), other->pw_uid, other->pw_gid), 0);
+  }
+
+  std::array<int, 2> report{};
+  ASSERT_EQ(pipe2(report.data(), O_CLOEXEC), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0) {
+      _exit(1);
+    }
+    const Owner control = own("PSserver", "new_PSserver__SWIG_0", data, free_port());
+    std::string errors;
+    for (const char* member : {"stopLocalServer__SWIG_1", "killLocalServer__SWIG_1",
+                               "startLocalServer__SWIG_1", "numberOfConnections__SWIG_1"}) {
+      const int result = invoke<int>(std::string("PSserver_") + member, control);
+      errors += std::to_string(result) + " " + text("PSserver_error", control) + "\n";
+    }
+    number("PSserver_isALocalServerRunning", control);
+    errors += raised() + "\n";
+    text("getServerPort", data);
+    errors += raised() + "\n";
+    _exit(write(report[1], errors.data(), errors.size()) == std::ssize(errors) ? 0 : 1);
+  }
+  close(report[1]);
+  const std::string reported = read_to_end(report[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0) << "the caller could not take its account";
+  const std::string refusal = name + " refuses " + data +
+                              " as a data directory: it belongs to nobody, and a server runs only "
+                              "in a directory of its own account";
+  const std::string application = "Application(" + refusal + ")";
+  const std::string expected = "-1 " + refusal + "\n-1 " + refusal + "\n-1 " + refusal + "\n-1 " +
+                               refusal + "\n" + application + "\n" + application + "\n";
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(bystander.state(), "running");
 }
 
 TEST_F(TestServer, AWatchdogThatCannotStartSaysSo) {
