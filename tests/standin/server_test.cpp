@@ -1077,11 +1077,13 @@ TEST_F(HeldUpStatus, TheProgramsHaveASessionOfTheirOwnWithNeitherTheCallersTermi
   }
   std::sort(descriptors.begin(), descriptors.end());
   const long callers_terminal = session_and_terminal(caller).second;
-  release();
   int status = -1;
   bool ended = false;
-  EXPECT_TRUE(
-      wait_until([&] { return ended = ended || waitpid(caller, &status, WNOHANG) == caller; }));
+  // Again and again: pg_ctl may not have reached the pipe yet.
+  EXPECT_TRUE(wait_until([&] {
+    release();
+    return ended = ended || waitpid(caller, &status, WNOHANG) == caller;
+  }));
   close(terminal);
 
   ASSERT_EQ(status, 0) << "the caller did not get its terminal";
