@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "standin/postgres/system.hpp"
@@ -29,7 +31,7 @@ constexpr char kSettings[] = "include_if_exists 'postgresql.conf'\n";
 constexpr char kOptions[] =
     "--options=--config-file=vdb.conf -c data_directory=. -c hba_file=vdb_hba.conf "
     "-c listen_addresses=127.0.0.1 -c unix_socket_directories=. -c unix_socket_permissions=0700 "
-    "-c port=";
+    "-c jit=off -c port=";
 
 constexpr char kAccess[] = R"(local all all trust
 host all all 127.0.0.1/32 scram-sha-256
@@ -75,10 +77,15 @@ DataDirectory::~DataDirectory() {
   if (fd_ >= 0) close(fd_);
 }
 
+std::optional<unsigned> portNumber(std::string_view text) {
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
+  const bool whole = error == std::errc() && end == text.end();
+  return whole && number >= 1 && number <= kLastPort ? std::optional(number) : std::nullopt;
+}
+
 void DataDirectory::start(const std::string& port) const {
-  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) {
-    throw VDBexception("'" + port + "' is not a port number");
-  }
+  if (!portNumber(port)) throw VDBexception("'" + port + "' is not a port number");
   if (!hasEntry(descriptor(), "PG_VERSION")) create();
   if (isRunning()) throw VDBexception("a server is already running in " + path_.string());
   write("vdb.conf", kSettings);
@@ -114,14 +121,16 @@ bool DataDirectory::isRunning() const {
 
 std::string DataDirectory::port() const {
   if (!isRunning()) throw VDBexception("no server is running in " + path_.string());
-  std::istringstream lockFile(read("postmaster.pid"));
-  std::string line;
-  for (int number = 1; number <= 4; ++number) std::getline(lockFile, line);
-  return line;
+  return lockedPort();
 }
 
 sql::Connection DataDirectory::connect() const {
-  return sql::connect(address(port()));
+  // Without asking pg_ctl whether the server runs: the connection shows it. The owner may leave a
+  // lock file that names another port.
+  if (!hasEntry(descriptor(), "postmaster.pid")) {
+    throw VDBexception("no server is running in " + path_.string());
+  }
+  return sql::connect(address(lockedPort()));
 }
 
 bool DataDirectory::answers(const std::string& port) const {
@@ -139,6 +148,19 @@ sql::Address DataDirectory::address(const std::string& port) const {
           sql::Origin::kOwn,
           path_.string(),
           serverAccount()};
+}
+
+std::string DataDirectory::lockedPort() const {
+  // The server writes its port on the fourth line; the owner may have written anything there.
+  std::istringstream lockFile(read("postmaster.pid"));
+  std::string line;
+  for (int number = 1; number <= 4; ++number) std::getline(lockFile, line);
+  const std::optional<unsigned> port = portNumber(line);
+  if (!port) {
+    throw VDBexception("the lock file postmaster.pid in " + path_.string() +
+                       " names no port from 1 to " + std::to_string(kLastPort));
+  }
+  return std::to_string(*port);
 }
 
 std::string DataDirectory::serverAccount() const {

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standin/postgres/path_rule.hpp"
@@ -11,6 +13,11 @@
 #include "standin/postgres/sql.hpp"
 
 namespace Vantrel::VDB {
+
+inline constexpr unsigned kLastPort = 65535;
+
+/// The port that the whole text spells as a decimal number, from 1 to kLastPort, if any.
+std::optional<unsigned> portNumber(std::string_view text);
 
 /// The directory is found by its path once, when the object is made, and then reached through the
 /// descriptor that it holds: whatever becomes of the path later, this is the directory that was
@@ -26,7 +33,9 @@ namespace Vantrel::VDB {
 /// root's. A symbolic link is followed only where root owns it and the directory that holds it, and
 /// the data directory itself is never one. Root also refuses a directory whose owner has no
 /// account, or that the owner cannot reach, since a directory on the way may not be searched by it.
-/// For anyone else, a path leads where it leads.
+/// For anyone else, a path leads where it leads, but only to a directory of the caller's own: the
+/// server runs in no other, and pg_ctl would signal whatever process of the caller's the lock file
+/// there names.
 ///
 /// Every wait on a program ends: one that runs past its limit is ended, and one that does not go
 /// away soon after, as one that its owner traces may not, is reported, and reaped once it goes.
@@ -41,7 +50,9 @@ class DataDirectory {
   DataDirectory& operator=(const DataDirectory&) = delete;
   ~DataDirectory();
 
-  /// Creates the cluster if there is none, and starts its server. `port` is a number.
+  /// Creates the cluster if there is none, and starts its server, without JIT: for the stand-in's
+  /// small queries, whose rows the planner overestimates, compiling costs far more than it saves.
+  /// `port` is a number.
   void start(const std::string& port) const;
   /// `mode` is one of the shutdown modes of pg_ctl.
   void stop(const char* mode) const;
@@ -49,7 +60,7 @@ class DataDirectory {
   /// The port of the running server.
   std::string port() const;
   /// The superuser's connection through the private socket, to a server that runs as
-  /// `serverAccount()` and to nothing else that answers there.
+  /// `serverAccount()` and to nothing else that answers there. No program runs for it.
   sql::Connection connect() const;
   /// Whether a server of `serverAccount()` answers through the private socket for `port`, a
   /// number; false if the directory is absent.
@@ -66,6 +77,8 @@ class DataDirectory {
   void write(const char* name, const std::string& content) const;
   /// The start of a regular file of the directory's owner; throws for a link or anything else.
   std::string read(const char* name) const;
+  /// The port that the lock file names, checked, whether or not a server runs.
+  std::string lockedPort() const;
   /// Runs a program in the directory, as its owner, and ends it if it has not ended by `limit`.
   /// These programs hand their arguments on to a shell, so only constants and numbers may be
   /// passed.

@@ -45,9 +45,26 @@ std::vector<fs::path> namesOf(const fs::path& path) {
   return names;
 }
 
+/// The account's name, or its number where it has none.
+std::string nameOf(uid_t uid) {
+  const std::optional<Account> account = accountOf(uid);
+  return account ? account->name : "user number " + std::to_string(uid);
+}
+
 VDBexception refusal(const fs::path& path, const fs::path& at, const std::string& why) {
-  return VDBexception("root refuses " + path.string() +
+  return VDBexception(nameOf(geteuid()) + " refuses " + path.string() +
                       " as a data directory: " + (at == path ? "it" : at.string()) + " " + why);
+}
+
+/// For a caller who is not root, whose programs run as itself: the server refuses to run in a
+/// directory of another account's, but whatever lock file is there, pg_ctl would signal the
+/// process that it names first, were it the caller's.
+void checkOwn(const fs::path& path, const struct stat& directory) {
+  if (directory.st_uid != geteuid()) {
+    throw refusal(path, path,
+                  "belongs to " + nameOf(directory.st_uid) +
+                      ", and a server runs only in a directory of its own account");
+  }
 }
 
 /// Root's rule for a path that leads to a data directory: each step from a directory `holder` to
@@ -173,6 +190,7 @@ int openDirectory(const fs::path& path, bool make, std::vector<Passage>& way) {
       Descriptor directory(check(opened, at.string()));
       const struct stat status = statusOf(directory.fd, at);
       if (checked) rule.step(at, holder, status, last);
+      if (!checked && last) checkOwn(path, status);
       here = std::move(directory);
       holder = status;
       reached = at;

@@ -28,7 +28,8 @@ inline bool isRoot() {
 }
 
 /// The directory at `path`, opened after the path that leads to it was checked, for root, as
-/// `DataDirectory` says, or -1 if it is missing and not to be made. `make` makes it, with the
+/// `DataDirectory` says, and for anyone else, refused unless it is the caller's own; or -1 if it is
+/// missing and not to be made. `make` makes it, with the
 /// parents that it lacks. `way` gets the directories that lead to it.
 int openDirectory(const std::filesystem::path& path, bool make, std::vector<Passage>& way);
 

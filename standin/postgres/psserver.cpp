@@ -50,11 +50,11 @@ PSserver::PSserver(const std::string& directory, const std::string& port) : port
   // The server's lock file names the directory on one line.
   const bool hasDirectory =
       !directory.empty() && directory.find_first_of("\n\r") == std::string::npos;
-  const unsigned number = toNumber(port).value_or(0);
-  wellDefined_ = hasDirectory && number >= 1 && number <= 65535;
+  const std::optional<unsigned> number = portNumber(port);
+  wellDefined_ = hasDirectory && number;
   if (!wellDefined_) return;
   directory_ = std::filesystem::absolute(directory).string();
-  port_ = std::to_string(number);
+  port_ = std::to_string(*number);
 }
 
 PSserver::~PSserver() = default;

@@ -2,12 +2,17 @@
 // and a bound on what is read from someone else.
 #pragma once
 
+#include <linux/sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -52,6 +57,32 @@ inline bool readSome(int from, std::string& text, std::size_t limit) {
     text.append(buffer.data(), std::min(static_cast<std::size_t>(count), limit - text.size()));
   }
   return count > 0 || (count < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+/// A new process, as fork makes one, but by the system call alone, which runs nothing of the C
+/// library's, such as the handlers registered for a fork: in the child of a process with other
+/// threads, nothing but system calls may run. 0 in the child. `process` gets a descriptor of it,
+/// through which it is signalled and waited for, and which no wait on any child can make stand for
+/// another. `signal` is what its end sends the parent; with 0, nothing, and then no wait of the
+/// parent's but one on this descriptor, or one that asks for every kind of child, takes it. An
+/// exec gives the program that it starts the signal of a fork again.
+inline pid_t startProcess(int& process, int signal) {
+  clone_args arguments = {};
+  arguments.flags = CLONE_PIDFD;
+  arguments.pidfd = reinterpret_cast<std::uintptr_t>(&process);
+  arguments.exit_signal = static_cast<decltype(arguments.exit_signal)>(signal);
+  return static_cast<pid_t>(syscall(SYS_clone3, &arguments, sizeof arguments));
+}
+
+/// Waits for the end of a child that `startProcess` made, whatever its end sends, and reaps it;
+/// with WNOHANG, `info.si_pid` is 0 while it runs.
+inline int waitFor(int process, siginfo_t& info, int options) {
+  info = {};
+  return waitid(P_PIDFD, static_cast<id_t>(process), &info, WEXITED | __WALL | options);
+}
+
+inline int signalProcess(int process, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0));
 }
 
 inline struct stat statusOf(int descriptor, const std::filesystem::path& what) {

@@ -358,6 +358,7 @@ TEST_F(ServerControl, WhereTheServerRunsIsSetOnItsCommandLineWhateverTheSettings
   server.start();
   const std::string other_port = free_port();
   EXPECT_EQ(server.query("ALTER SYSTEM SET port = " + other_port), Texts{});
+  EXPECT_EQ(server.query("ALTER SYSTEM SET jit = on"), Texts{});
   ASSERT_EQ(status("stopLocalServer__SWIG_1"), 0) << server.error();
   for (const char* file : {"/postgresql.conf", "/postgresql.auto.conf"}) {
     std::ofstream(server.directory + file, std::ios::app)
@@ -368,6 +369,7 @@ TEST_F(ServerControl, WhereTheServerRunsIsSetOnItsCommandLineWhateverTheSettings
   EXPECT_EQ(server.query("SHOW data_directory"),
             Texts{std::filesystem::canonical(server.directory).string()});
   EXPECT_EQ(server.query("SHOW port"), Texts{server.port});
+  EXPECT_EQ(server.query("SHOW jit"), Texts{"off"});
   EXPECT_FALSE(accepts("127.0.0.1", other_port));
   EXPECT_EQ(status("isServerRunning"), 1);
   EXPECT_EQ(text("getServerPort", server.directory), server.port);
@@ -411,6 +413,34 @@ TEST_F(ServerControl, ARunningServerIsInspected) {
   EXPECT_NE(text("PSserver_error", rival).find("Address already in use"), std::string::npos);
 }
 
+TEST_F(ServerControl, ALockFileThatNamesNoPortFailsNamingTheDirectory) {
+  server.start("");
+  const std::string lock = server.directory + "/postmaster.pid";
+  std::ostringstream written;
+  written << std::ifstream(lock).rdbuf();
+  const std::string original = written.str();
+  std::size_t start = 0;  // of the fourth line, the port
+  for (int line = 1; line < 4; ++line) start = original.find('\n', start) + 1;
+  const std::size_t end = original.find('\n', start);
+  ASSERT_EQ(original.substr(start, end - start), server.port);
+  const std::string report =
+      "the lock file postmaster.pid in " + server.directory + " names no port from 1 to 65535";
+  // What the owner writes there, in the file that still names its running server.
+  for (const std::string& port :
+       Texts{server.port + " $(touch owned) \x1b[2J", "-1; DROP DATABASE x", "99999", "0", "",
+             "+" + server.port, " " + server.port}) {
+    std::ofstream(lock, std::ios::trunc)
+        << original.substr(0, start) << port << original.substr(end);
+    EXPECT_EQ(text("getServerPort", server.directory), "(null)") << port;
+    EXPECT_TRUE(failed_with(report)) << port;
+    EXPECT_EQ(status("numberOfConnections__SWIG_1"), -1) << port;
+    EXPECT_EQ(server.error(), report) << port;
+    EXPECT_EQ(server.query("SELECT 1"), Texts{"Application(" + report + ")"}) << port;
+  }
+  std::ofstream(lock, std::ios::trunc) << original;
+  EXPECT_EQ(text("getServerPort", server.directory), server.port);
+}
+
 TEST_F(ServerControl, WithoutAServerEachOperationFailsWithAReason) {
   for (const char* member : {"stopLocalServer__SWIG_1", "killLocalServer__SWIG_1",
                              "numberOfConnections__SWIG_1", "restoreSchemaTQDB"}) {
@@ -445,6 +475,17 @@ bool wait_until(const std::function<bool()>& done,
   return done();
 }
 
+/// All that comes through `from` until no writer is left, which it then closes.
+std::string read_to_end(int from) {
+  std::string text;
+  std::array<char, 4096> buffer{};
+  for (ssize_t count = 0; (count = read(from, buffer.data(), buffer.size())) > 0;) {
+    text.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  close(from);
+  return text;
+}
+
 TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
   const std::pair<const char*, void (*)()> endings[] = {
       {"an abort", [] { std::abort(); }},
@@ -471,12 +512,7 @@ TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
       _exit(1);
     }
     close(report[1]);
-    std::string reported;
-    std::array<char, 256> buffer{};
-    for (ssize_t count = 0; (count = read(report[0], buffer.data(), buffer.size())) > 0;) {
-      reported.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    close(report[0]);
+    const std::string reported = read_to_end(report[0]);
     ASSERT_EQ(waitpid(program, nullptr, 0), program);
     std::istringstream lines(reported);
     std::string directory;
@@ -495,6 +531,74 @@ TEST_F(TestServer, GoesWithTheProgramThatStartedItHoweverThatEnds) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
+  }
+}
+
+// The children that the host's handler below reaped, and how each ended.
+std::array<std::pair<pid_t, int>, 16> reaped;
+std::atomic<std::size_t> reaped_count = 0;
+
+/// As many a server or runtime reaps: every child that has ended, whoever started it.
+void reap_every_child(int /*signal*/) {
+  const int error = errno;
+  int status = 0;
+  for (pid_t child = 0; (child = waitpid(-1, &status, WNOHANG)) > 0;) {
+    const std::size_t at = reaped_count++;
+    if (at < reaped.size()) reaped.at(at) = {child, status};
+  }
+  errno = error;
+}
+
+/// While it lives, the process handles SIGCHLD so.
+class ChildHandling {
+ public:
+  explicit ChildHandling(void (*handler)(int)) {
+    struct sigaction handling = {};
+    handling.sa_handler = handler;
+    handling.sa_flags = SA_RESTART;
+    set = sigaction(SIGCHLD, &handling, &before_) == 0;
+  }
+  ChildHandling(const ChildHandling&) = delete;
+  ChildHandling& operator=(const ChildHandling&) = delete;
+  ~ChildHandling() { sigaction(SIGCHLD, &before_, nullptr); }
+
+  bool set = false;
+
+ private:
+  struct sigaction before_ = {};
+};
+
+TEST_F(TestServer, TheHostsHandlingOfSIGCHLDTakesNothingOfTheStandInsAndItsOwnChildrenStayItsOwn) {
+  const std::pair<const char*, void (*)(int)> hosts[] = {
+      {"ignores SIGCHLD", SIG_IGN},
+      {"reaps every child in its handler", reap_every_child},
+      {"leaves SIGCHLD as it is by default", SIG_DFL}};
+  for (const auto& [what, handler] : hosts) {
+    const Server server;
+    reaped_count = 0;
+    const ChildHandling host(handler);
+    ASSERT_TRUE(host.set) << what;
+    // A child of the host's own, which ends while the stand-in runs its programs.
+    const pid_t own = fork();
+    if (own == 0) {
+      poll(nullptr, 0, 200);
+      _exit(7);
+    }
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(invoke<int>("PSserver_startLocalServer__SWIG_1", server.control), 0)
+        << what << ": " << server.error();
+    EXPECT_EQ(invoke<int>("PSserver_stopLocalServer__SWIG_1", server.control), 0)
+        << what << ": " << server.error();
+    if (handler == reap_every_child) {
+      EXPECT_TRUE(wait_until([] { return reaped_count > 0; })) << what;
+      EXPECT_EQ(reaped_count, 1U) << what << ": the host reaped the stand-in's programs";
+      EXPECT_EQ(reaped[0].first, own) << what;
+      EXPECT_TRUE(WIFEXITED(reaped[0].second) && WEXITSTATUS(reaped[0].second) == 7) << what;
+    } else if (handler == SIG_DFL) {
+      int status = -1;
+      EXPECT_EQ(waitpid(own, &status, 0), own) << what << ": the stand-in reaped the host's child";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << what;
+    }
   }
 }
 
@@ -518,10 +622,12 @@ testing::AssertionResult stop_servers_in(const std::filesystem::path& folder) {
   return testing::AssertionSuccess();
 }
 
-/// A process that waits until the object goes, and ends by a signal as any process would.
+/// A process that waits until the object goes, and ends by a signal as any process would; as the
+/// account `uid`, where that is not the caller's.
 struct Bystander {
-  Bystander() {
+  explicit Bystander(uid_t uid = geteuid()) {
     if (pid != 0) return;
+    if (uid != geteuid() && setresuid(uid, uid, uid) != 0) _exit(126);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -591,6 +697,70 @@ TEST_F(TestServer, TheCleanUpSignalsNothingButTheServerOfEachDirectory) {
     EXPECT_EQ(bystander.state(), "running") << what;
     EXPECT_TRUE(accepts("127.0.0.1", other.port)) << what;
   }
+}
+
+TEST_F(TestServer, ACallerWhoIsNotRootRefusesADirectoryOfAnotherAccountBeforeAnyProgramRuns) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes the accounts";
+  const std::string name = "vdbcaller" + std::to_string(getpid());
+  const Afterwards removal({"/usr/sbin/userdel", "--force", name});
+  ASSERT_TRUE(add_account(name));
+  const passwd* const caller = getpwnam(name.c_str());
+  ASSERT_TRUE(caller);
+  const uid_t uid = caller->pw_uid;
+  const gid_t gid = caller->pw_gid;
+  const passwd* const other = getpwnam("nobody");
+  ASSERT_TRUE(other) << "no account 'nobody'";
+  // Another account made the data directory in a team's directory, with a lock file that names a
+  // process of the caller's.
+  const TemporaryDirectory parent;
+  std::filesystem::permissions(parent.path(), std::filesystem::perms(0755));
+  const std::string team = parent / "team";
+  const std::string data = team + "/data";
+  const Bystander bystander(uid);
+  ASSERT_GT(bystander.pid, 0);
+  ASSERT_TRUE(mkdir(team.c_str(), 0777) == 0 && chmod(team.c_str(), 0777) == 0);
+  ASSERT_TRUE(mkdir(data.c_str(), 0755) == 0 && chmod(data.c_str(), 0755) == 0 &&
+              chown(data.c_str(), other->pw_uid, other->pw_gid) == 0);
+  for (const auto& [file, content] : {std::pair{"/PG_VERSION", std::string("15")},
+                                      {"/postmaster.pid", std::to_string(bystander.pid)}}) {
+    ASSERT_TRUE(std::ofstream(data + file) << content << "\n");
+    ASSERT_EQ(chown((data + file).c_str(), other->pw_uid, other->pw_gid), 0);
+  }
+
+  std::array<int, 2> report{};
+  ASSERT_EQ(pipe2(report.data(), O_CLOEXEC), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0) {
+      _exit(1);
+    }
+    const Owner control = own("PSserver", "new_PSserver__SWIG_0", data, free_port());
+    std::string errors;
+    for (const char* member : {"stopLocalServer__SWIG_1", "killLocalServer__SWIG_1",
+                               "startLocalServer__SWIG_1", "numberOfConnections__SWIG_1"}) {
+      const int result = invoke<int>(std::string("PSserver_") + member, control);
+      errors += std::to_string(result) + " " + text("PSserver_error", control) + "\n";
+    }
+    number("PSserver_isALocalServerRunning", control);
+    errors += raised() + "\n";
+    text("getServerPort", data);
+    errors += raised() + "\n";
+    _exit(write(report[1], errors.data(), errors.size()) == std::ssize(errors) ? 0 : 1);
+  }
+  close(report[1]);
+  const std::string reported = read_to_end(report[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0) << "the caller could not take its account";
+  const std::string refusal = name + " refuses " + data +
+                              " as a data directory: it belongs to nobody, and a server runs only "
+                              "in a directory of its own account";
+  const std::string application = "Application(" + refusal + ")";
+  const std::string expected = "-1 " + refusal + "\n-1 " + refusal + "\n-1 " + refusal + "\n-1 " +
+                               refusal + "\n" + application + "\n" + application + "\n";
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(bystander.state(), "running");
 }
 
 TEST_F(TestServer, AWatchdogThatCannotStartSaysSo) {
@@ -794,33 +964,93 @@ std::pair<long, long> session_and_terminal(pid_t pid) {
   return found;
 }
 
-/// The data directory of a cluster of an account's own, with a pipe that nobody writes in the place
-/// of the lock file, so that whatever asks whether its server runs waits.
+/// Makes the data directory of a cluster of the account `owner`, or of the caller's own for null,
+/// whose lock file is a pipe that nobody writes if `held`, so that whatever asks whether its server
+/// runs waits, or else names a process that is not there.
+bool plant_cluster(const std::string& directory, const char* owner, bool held) {
+  const passwd* const account = owner ? getpwnam(owner) : nullptr;
+  if (owner && !account) return false;
+  const auto as_owner = [&](const std::string& path) {
+    return !owner || chown(path.c_str(), account->pw_uid, account->pw_gid) == 0;
+  };
+  const std::string version = directory + "/PG_VERSION";
+  const std::string lock = directory + "/postmaster.pid";
+  return mkdir(directory.c_str(), 0700) == 0 && as_owner(directory) &&
+         !!(std::ofstream(version) << "15\n") && as_owner(version) &&
+         (held ? mkfifo(lock.c_str(), 0600) == 0 : !!(std::ofstream(lock) << "999999999\n")) &&
+         as_owner(lock);
+}
+
+/// Lets what waits on the pipe at `lock` go on.
+void release_lock(const std::string& lock) {
+  close(open(lock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+}
+
+/// The data directory of a cluster of the account that its programs run as, with a pipe that
+/// nobody writes in the place of the lock file.
 class HeldUpStatus : public ExportTest {
  protected:
-  HeldUpStatus() {
-    const passwd* const postgres = geteuid() == 0 ? getpwnam("postgres") : nullptr;
-    const auto as_account = [&](const std::string& path) {
-      return geteuid() != 0 ||
-             (postgres && chown(path.c_str(), postgres->pw_uid, postgres->pw_gid) == 0);
-    };
-    const std::string version = server.directory + "/PG_VERSION";
-    planted = mkdir(server.directory.c_str(), 0700) == 0 && as_account(server.directory) &&
-              !!(std::ofstream(version) << "15\n") && as_account(version) &&
-              mkfifo(lock.c_str(), 0600) == 0 && as_account(lock);
-  }
   ~HeldUpStatus() override {
     release();
     std::filesystem::remove(lock);  // before the server is stopped, which would wait on it again
   }
 
-  /// Lets what waits on the pipe go on.
-  void release() const { close(open(lock.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)); }
+  void release() const { release_lock(lock); }
 
   const Server server;
   const std::string lock = server.directory + "/postmaster.pid";
-  bool planted = false;
+  const bool planted =
+      plant_cluster(server.directory, geteuid() == 0 ? "postgres" : nullptr, /*held=*/true);
 };
+
+/// A process that traces the given ones, and never reaps them, until the object goes.
+class Tracer {
+ public:
+  explicit Tracer(const std::vector<pid_t>& traced) {
+    std::array<int, 2> said{};
+    if (pipe2(said.data(), O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      signal(SIGCHLD, SIG_DFL);
+      char seized = 1;
+      for (const pid_t process : traced) {
+        seized = seized != 0 && ptrace(PTRACE_SEIZE, process, nullptr, nullptr) == 0 ? 1 : 0;
+      }
+      if (write(said[1], &seized, 1) == 1) pause();
+      _exit(0);
+    }
+    close(said[1]);
+    char seized = 0;
+    tracing = pid_ > 0 && read(said[0], &seized, 1) == 1 && seized != 0;
+    close(said[0]);
+  }
+  Tracer(const Tracer&) = delete;
+  Tracer& operator=(const Tracer&) = delete;
+  ~Tracer() { end(); }
+
+  /// Lets what it traces go.
+  void end() {
+    if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  bool tracing = false;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+/// The processor time that the process spends, in all its threads, while it waits `span`.
+std::chrono::nanoseconds processor_time_over(std::chrono::seconds span) {
+  const auto now = [] {
+    timespec time = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+  };
+  const auto before = now();
+  std::this_thread::sleep_for(span);
+  return now() - before;
+}
 
 TEST_F(HeldUpStatus, TheProgramsHaveASessionOfTheirOwnWithNeitherTheCallersTerminalNorItsInput) {
   ASSERT_TRUE(planted);
@@ -849,11 +1079,13 @@ TEST_F(HeldUpStatus, TheProgramsHaveASessionOfTheirOwnWithNeitherTheCallersTermi
   }
   std::sort(descriptors.begin(), descriptors.end());
   const long callers_terminal = session_and_terminal(caller).second;
-  release();
   int status = -1;
   bool ended = false;
-  EXPECT_TRUE(
-      wait_until([&] { return ended = ended || waitpid(caller, &status, WNOHANG) == caller; }));
+  // Again and again: pg_ctl may not have reached the pipe yet.
+  EXPECT_TRUE(wait_until([&] {
+    release();
+    return ended = ended || waitpid(caller, &status, WNOHANG) == caller;
+  }));
   close(terminal);
 
   ASSERT_EQ(status, 0) << "the caller did not get its terminal";
@@ -877,31 +1109,10 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
     error = raised();
     done = true;
   });
-  struct Tracer {
-    ~Tracer() { end(); }
-    void end() {
-      if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);  // which lets pg_ctl go
-      pid = -1;
-    }
-    pid_t pid = -1;
-  } tracer;
   const pid_t pg_ctl = pg_ctl_in(server.directory);
   ASSERT_GT(pg_ctl, 0) << "no pg_ctl waited on the lock file";
-  std::array<int, 2> said{};
-  ASSERT_EQ(pipe2(said.data(), O_CLOEXEC), 0);
-  tracer.pid = fork();
-  if (tracer.pid == 0) {
-    // Holds on to pg_ctl, and never reaps it.
-    signal(SIGCHLD, SIG_DFL);
-    const char seized = ptrace(PTRACE_SEIZE, pg_ctl, nullptr, nullptr) == 0 ? 1 : 0;
-    if (write(said[1], &seized, 1) == 1) pause();
-    _exit(0);
-  }
-  close(said[1]);
-  char seized = 0;
-  const bool reported = read(said[0], &seized, 1) == 1;
-  close(said[0]);
-  ASSERT_TRUE(reported && seized) << "cannot trace pg_ctl";
+  Tracer tracer({pg_ctl});
+  ASSERT_TRUE(tracer.tracing) << "cannot trace pg_ctl";
 
   // As a guard, should the wait never end: once the tracer goes, pg_ctl goes too.
   const bool returned = wait_until([&] { return done.load(); }, std::chrono::seconds(40));
@@ -915,9 +1126,68 @@ TEST_F(HeldUpStatus, AsRootAWaitOnAProgramThatItsOwnerTracesEndsAllTheSame) {
   // The stand-in has left pg_ctl to its tracer, and reaps it once that lets it go: a child that
   // nobody reaps stays as a zombie, which a signal still reaches.
   EXPECT_EQ(kill(pg_ctl, 0), 0);
+  // Waiting for it to go costs next to nothing.
+  const auto spent = processor_time_over(std::chrono::seconds(2));
+  EXPECT_LT(spent, std::chrono::milliseconds(200))
+      << std::chrono::duration<double>(spent).count() << " s of processor in 2 s";
   tracer.end();
   EXPECT_TRUE(wait_until([&] { return kill(pg_ctl, 0) != 0 && errno == ESRCH; }))
       << "pg_ctl is left unreaped";
+}
+
+TEST_F(TestServer, AsRootTheProgramsThatOneAccountHoldsStopTheRunsOfThatAccountAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root runs programs as other accounts";
+  constexpr std::size_t kLimit = 64;  // of programs left by one account
+  const Server server;
+  const auto control = [&](const std::string& place) {
+    return own("PSserver", "new_PSserver__SWIG_0", server.parent / place, server.port);
+  };
+  // A run in that directory, and what it raised.
+  const auto asking = [&](const Owner& in) {
+    number("PSserver_isALocalServerRunning", in);
+    return raised();
+  };
+  std::vector<Owner> held;
+  std::vector<pid_t> pg_ctls;
+  for (std::size_t index = 0; index < kLimit; ++index) {
+    const std::string place = "held" + std::to_string(index);
+    ASSERT_TRUE(plant_cluster(server.parent / place, "postgres", /*held=*/true));
+    held.push_back(control(place));
+  }
+  ASSERT_TRUE(plant_cluster(server.parent / "postgres", "postgres", /*held=*/false));
+  ASSERT_TRUE(plant_cluster(server.parent / "nobody", "nobody", /*held=*/false));
+  const Owner postgres_own = control("postgres");
+  const Owner nobody_own = control("nobody");
+  {
+    std::vector<std::jthread> callers;
+    for (std::size_t index = 0; index < kLimit; ++index) {
+      // A start, which first asks whether a server runs, and keeps its error in its own object.
+      callers.emplace_back(
+          [&, index] { invoke<int>("PSserver_startLocalServer__SWIG_1", held[index]); });
+    }
+    for (std::size_t index = 0; index < kLimit; ++index) {
+      pg_ctls.push_back(pg_ctl_in(server.parent / ("held" + std::to_string(index))));
+    }
+    ASSERT_EQ(std::count(pg_ctls.begin(), pg_ctls.end(), 0), 0) << "not every pg_ctl was found";
+    const Tracer tracer(pg_ctls);
+    ASSERT_TRUE(tracer.tracing) << "cannot trace every pg_ctl";
+    for (std::jthread& caller : callers) caller.join();
+    for (const Owner& in : held) {
+      const std::string error = text("PSserver_error", in);
+      EXPECT_NE(error.find("did not go away"), std::string::npos) << error;
+    }
+
+    // Held by the tracer: postgres may run no more, nobody may.
+    EXPECT_NE(asking(postgres_own)
+                  .find("cannot run /usr/lib/postgresql/15/bin/pg_ctl in " +
+                        server.parent.path().string() +
+                        "/postgres as postgres: " + std::to_string(kLimit) +
+                        " of its programs that were ended have not gone away"),
+              std::string::npos);
+    EXPECT_EQ(asking(nobody_own), "");
+  }
+  // Once the tracer lets them go, they are reaped, and postgres may run programs again.
+  EXPECT_TRUE(wait_until([&] { return asking(postgres_own).empty(); }));
 }
 
 /// The values of a line of /proc/<pid>/status, such as "Groups".
