@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <numeric>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -131,7 +132,8 @@ class VectorMembers {
   /// them twice. Here every copy exists before any element moves, so a failed copy leaves the
   /// vector as it was, its capacity and its storage too, and the values may be the vector itself.
   /// Only growth builds new storage: with room, the elements stay where they are, and so does
-  /// whatever points at those before the insertion point.
+  /// whatever points at those before the insertion point. Either way each element moves once at
+  /// most, as in the standard insertion, and the copies once more.
   static void insert_copies(Vector& vector, Position position, const Vector& values) {
     if (values.empty()) return;
     if (values.size() > vector.capacity() - vector.size()) {
@@ -141,13 +143,9 @@ class VectorMembers {
     }
   }
 
-  /// Makes the copies at the end, where a failed one is taken off again, then rotates them into
-  /// place unless they were appended. The end has room, so the values stay where they are, and may
-  /// be the vector itself. The rotation swaps only the elements from `index` on, a library class's
-  /// by a move construction, two move assignments and a destruction. A move that throws there, as
-  /// none of the stand-in's do, leaves the elements before `index`, the storage and the capacity as
-  /// they were, and the elements from `index` on valid in no given order, as the standard insertion
-  /// would.
+  /// Makes the copies at the end, where a failed one is taken off again, then moves them into place
+  /// unless they were appended. The end has room, so the values stay where they are, and may be the
+  /// vector itself.
   static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
     const std::size_t size = vector.size();
     const std::size_t count = values.size();
@@ -158,35 +156,59 @@ class VectorMembers {
       while (vector.size() > size) vector.pop_back();
       throw;
     }
-    if (index == size) return;
-    std::rotate(vector.begin() + static_cast<std::ptrdiff_t>(index),
-                vector.begin() + static_cast<std::ptrdiff_t>(size), vector.end());
+    move_in_front(vector.data() + index, size - index, count);
   }
 
-  /// Builds new storage of `capacity` in order and by construction alone, then swaps it in.
+  /// Of the `later` elements at `first` and the `count` after them, moves those `count` to the
+  /// front and the `later` up behind them, each element by one move assignment into its new place.
+  /// This is a rotation by cycles of places: each begins by moving one of the `count` aside, moves
+  /// into every place the element that belongs there, and ends by moving the one aside into the
+  /// last place that it frees. (A rotation by swaps would take three moves and a destruction for
+  /// each element, of a class without a swap of its own.)
+  ///
+  /// A move that throws, as none of the stand-in's do, stops the rotation. Each place then holds
+  /// the element that stood there before or the one that belongs there, but the place that the
+  /// failed move was to fill, and the element that it moved from, hold what that move left, and the
+  /// element moved aside is destroyed.
+  static void move_in_front(T* first, std::size_t later, std::size_t count) {
+    if (later == 0) return;
+    const std::size_t cycles = std::gcd(later + count, count);
+    for (std::size_t start = later; start < later + cycles; ++start) {
+      T aside(std::move(first[start]));
+      std::size_t place = start;
+      for (;;) {
+        // The element that belongs in `place` stands `count` places before it, round the circle.
+        const std::size_t from = place >= count ? place - count : place + later;
+        if (from == start) break;
+        first[place] = std::move(first[from]);
+        place = from;
+      }
+      first[place] = std::move(aside);
+    }
+  }
+
+  /// Builds new storage of `capacity`, then swaps it in. Where a move could fail, the elements are
+  /// copied across in order, and the vector stays as it was until the swap. Where it cannot, the
+  /// copies are made first, at the start of the new storage, so that a failed one leaves the vector
+  /// untouched; then the elements before the insertion point move in before them, within the room
+  /// of the new storage, which moves each copy up once, and the rest move in after them. Nothing is
+  /// copied aside, also when the values are the vector itself.
   static void rebuild(Vector& vector, Position position, const Vector& values,
                       std::size_t capacity) {
     Vector built;
     built.reserve(capacity);
-    if (kMovesAcross && position != vector.begin()) {
-      // The elements before the insertion point would move before the copies were made, so the
-      // copies are made aside first, and move across as well.
-      Vector copies(values);
-      build(built, vector, position, std::make_move_iterator(copies.begin()),
-            std::make_move_iterator(copies.end()));
+    if constexpr (kMovesAcross) {
+      append(built, values.begin(), values.end());
+      if (position != vector.begin()) {
+        built.insert(built.begin(), std::make_move_iterator(vector.begin()),
+                     std::make_move_iterator(position));
+      }
     } else {
-      build(built, vector, position, values.begin(), values.end());
+      append(built, relocated(vector.begin()), relocated(position));
+      append(built, values.begin(), values.end());
     }
-    vector.swap(built);
-  }
-
-  /// Appends to `built` the elements before `position`, then the new ones, then the rest.
-  template <class Iterator>
-  static void build(Vector& built, Vector& vector, Position position, Iterator first,
-                    Iterator last) {
-    append(built, relocated(vector.begin()), relocated(position));
-    append(built, first, last);
     append(built, relocated(position), relocated(vector.end()));
+    vector.swap(built);
   }
 
   /// An empty range is passed over, since the standard insertion may be a call of its own.
@@ -207,7 +229,7 @@ class VectorMembers {
 
   /// An element leaves for new storage by a move, or by a copy where a move could fail.
   static constexpr bool kMovesAcross =
-      std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>;
+      std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
 
   static auto relocated(Position position) {
     if constexpr (kMovesAcross) {
