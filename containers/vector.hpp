@@ -129,11 +129,11 @@ class VectorMembers {
   /// The standard insertion moves elements before it copies the values: with room, it moves the
   /// later elements up and then copies over them; growing, it moves the elements into the new
   /// storage and then copies the values there. A copy that failed then would lose elements or leave
-  /// them twice. Here every copy exists before any element moves, so a failed copy leaves the
-  /// vector as it was, its capacity and its storage too, and the values may be the vector itself.
-  /// Only growth builds new storage: with room, the elements stay where they are, and so does
-  /// whatever points at those before the insertion point. Either way each element moves once at
-  /// most, as in the standard insertion, and the copies once more.
+  /// them twice. Here a failed copy leaves the vector as it was, its capacity and its storage too:
+  /// where a move could fail, every copy exists before an element moves; where none can, the moves
+  /// are undone. The values may be the vector itself. Only growth builds new storage: with room,
+  /// the elements stay where they are, and so does whatever points at those before the insertion
+  /// point. Each element moves once, as in the standard insertion.
   static void insert_copies(Vector& vector, Position position, const Vector& values) {
     if (values.empty()) return;
     if (values.size() > vector.capacity() - vector.size()) {
@@ -143,24 +143,60 @@ class VectorMembers {
     }
   }
 
-  /// Makes the copies at the end, where a failed one is taken off again, then moves them into place
-  /// unless they were appended. The end has room, so the values stay where they are, and may be the
-  /// vector itself.
+  /// The storage stays where it is, and so do the values, which may be the vector itself.
   static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
+    if constexpr (kMovesAcross) {
+      insert_moving_first(vector, index, values);
+    } else {
+      // The copies are made at the end, then move into place unless they were appended.
+      const std::size_t later = vector.size() - index;
+      const std::size_t count = values.size();  // before it grows, if it is the vector
+      append_copies(vector, values.data(), values.data() + count);
+      move_in_front(vector.data() + index, later, count);
+    }
+  }
+
+  /// Where no move can fail: the standard insertion, undone if a copy fails. The copies that go
+  /// past the places of the later elements are made first, at the end; then the later elements move
+  /// up, each once, the last of them into the room, and the other copies are assigned to the places
+  /// that they left. A failed copy moves them back, which cannot fail either, so the vector is as
+  /// it was.
+  static void insert_moving_first(Vector& vector, std::size_t index, const Vector& values) {
     const std::size_t size = vector.size();
     const std::size_t count = values.size();
-    const T* const source = values.data();  // stays where it is, since nothing is reallocated
+    const std::size_t assigned = std::min(size - index, count);  // to the places of later elements
+    T* const data = vector.data();
+    const T* const source = values.data();
+    append_copies(vector, source + assigned, source + count);
+    for (T* later = data + size - assigned; later != data + size; ++later) {
+      vector.push_back(std::move(*later));
+    }
+    std::move_backward(data + index, data + size - assigned, data + size - assigned + count);
+    // A value of the vector itself that stood at `index` or after it now stands `count` further on.
+    const T* const moved = &values == &vector ? data + count : source;
     try {
-      for (std::size_t i = 0; i < count; ++i) vector.push_back(source[i]);
+      for (std::size_t i = 0; i < assigned; ++i) data[index + i] = (i < index ? source : moved)[i];
+    } catch (...) {
+      std::move(data + index + count, data + size + count, data + index);
+      while (vector.size() > size) vector.pop_back();
+      throw;
+    }
+  }
+
+  /// Appends copies of the elements from `first` to `last`, or none if one fails.
+  static void append_copies(Vector& vector, const T* first, const T* last) {
+    const std::size_t size = vector.size();
+    try {
+      for (; first != last; ++first) vector.push_back(*first);
     } catch (...) {
       while (vector.size() > size) vector.pop_back();
       throw;
     }
-    move_in_front(vector.data() + index, size - index, count);
   }
 
-  /// Of the `later` elements at `first` and the `count` after them, moves those `count` to the
-  /// front and the `later` up behind them, each element by one move assignment into its new place.
+  /// Where a move could fail. Of the `later` elements at `first` and the `count` after them, moves
+  /// those `count` to the front and the `later` up behind them, each element by one move assignment
+  /// into its new place.
   /// This is a rotation by cycles of places: each begins by moving one of the `count` aside, moves
   /// into every place the element that belongs there, and ends by moving the one aside into the
   /// last place that it frees. (A rotation by swaps would take three moves and a destruction for
@@ -188,23 +224,29 @@ class VectorMembers {
   }
 
   /// Builds new storage of `capacity`, then swaps it in. Where a move could fail, the elements are
-  /// copied across in order, and the vector stays as it was until the swap. Where it cannot, the
-  /// copies are made first, at the start of the new storage, so that a failed one leaves the vector
-  /// untouched; then the elements before the insertion point move in before them, within the room
-  /// of the new storage, which moves each copy up once, and the rest move in after them. Nothing is
-  /// copied aside, also when the values are the vector itself.
+  /// copied across, and the vector stays as it was until the swap. Where none can, as in the
+  /// standard insertion, the elements before the insertion point move across first, and back if a
+  /// copy fails, which cannot fail either.
   static void rebuild(Vector& vector, Position position, const Vector& values,
                       std::size_t capacity) {
     Vector built;
     built.reserve(capacity);
     if constexpr (kMovesAcross) {
-      append(built, values.begin(), values.end());
-      if (position != vector.begin()) {
-        built.insert(built.begin(), std::make_move_iterator(vector.begin()),
-                     std::make_move_iterator(position));
+      append(built, std::make_move_iterator(vector.begin()), std::make_move_iterator(position));
+      try {
+        if (&values == &vector) {
+          // The values before the insertion point have moved, and are copied where they stand.
+          for (std::size_t i = 0, moved = built.size(); i < moved; ++i) built.push_back(built[i]);
+          append(built, position, vector.end());
+        } else {
+          append(built, values.begin(), values.end());
+        }
+      } catch (...) {
+        std::move(built.begin(), built.begin() + (position - vector.begin()), vector.begin());
+        throw;
       }
     } else {
-      append(built, relocated(vector.begin()), relocated(position));
+      append(built, vector.begin(), position);
       append(built, values.begin(), values.end());
     }
     append(built, relocated(position), relocated(vector.end()));

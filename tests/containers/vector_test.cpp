@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(, VectorWithViews,
 
 /// An element that notes how it came to be: C4 for a copy of the element labelled 4, M4 for a move,
 /// and c4 and m4 for the same as an assignment. A move leaves 0 behind. Copies may be made to fail,
-/// and so may the moves, constructions and assignments, that are not declared `noexcept`; a failure
+/// and so may the moves that are not declared `noexcept`, by construction or assignment; a failure
 /// changes nothing.
 template <bool kMovesWithoutFailing>
 struct Noted {
@@ -445,6 +445,7 @@ struct Noted {
     note('M');
   }
   Noted& operator=(const Noted& other) {
+    if (copies_until_failure-- == 0) throw std::overflow_error("no copy");
     label = other.label;
     note('c');
     return *this;
@@ -536,14 +537,15 @@ std::string insert(const Insertion& insertion) {
   }
 }
 
-TEST(VectorMembers, GrowWithTheCopiesFirstAndMoveEachElementOnce) {
-  // Where moves cannot fail, the elements before the insertion point move in before the copies.
+TEST(VectorMembers, GrowMovingEachElementOnceOrCopyingIt) {
+  // Where no move can fail, as the standard insertion does, but that a failed copy is undone. Where
+  // one can, by copies alone.
   const Insertion cases[] = {
-      {{1}, -1, {2, 3}, "C2 C3 M3 m2 m1", "C1 C2 C3"},
-      {{1, 2, 3}, 1, {4, 5}, "C4 C5 M5 m4 m1 M2 M3", "C1 C4 C5 C2 C3"},
+      {{1}, -1, {2, 3}, "M1 C2 C3", "C1 C2 C3"},
+      {{1, 2, 3}, 1, {4, 5}, "M1 C4 C5 M2 M3", "C1 C4 C5 C2 C3"},
       {{1, 2, 3}, 0, {4, 5}, "C4 C5 M1 M2 M3", "C4 C5 C1 C2 C3"},
       {{}, -1, {4, 5}, "C4 C5", "C4 C5"},
-      {{1, 2}, 1, {}, "C1 C2 M2 m1 m1 M2", "C1 C1 C2 C2"},
+      {{1, 2}, 1, {}, "M1 C1 C2 M2", "C1 C1 C2 C2"},
   };
   for (const Insertion& insertion : cases) {
     EXPECT_EQ(insert<true>(insertion), insertion.moving);
@@ -551,17 +553,18 @@ TEST(VectorMembers, GrowWithTheCopiesFirstAndMoveEachElementOnce) {
   }
 }
 
-TEST(VectorMembers, FillTheirRoomByCopiesAtTheEndThatMoveIntoPlaceOnce) {
-  // A cycle of places begins by moving a copy aside, and ends by moving it into the last place.
+TEST(VectorMembers, FillTheirRoomMovingEachLaterElementOnce) {
+  // Where no move can fail, as the standard insertion does, but that a failed copy is undone. Where
+  // one can, by copies at the end, which move into place: a cycle of places begins by moving a
+  // copy aside, and ends by moving it into the last place.
   const Insertion cases[] = {
-      {{1, 2, 3, 4}, 1, {5, 6}, "C5 C6 M5 m3 m6 m4 m2 m5", "C5 C6 M5 m3 m6 m4 m2 m5", 2},
-      {{1, 2, 3}, 1, {4, 5}, "C4 C5 M4 m2 m4 M5 m3 m5", "C4 C5 M4 m2 m4 M5 m3 m5", 2},
-      {{1, 2, 3}, 0, {4}, "C4 M4 m3 m2 m1 m4", "C4 M4 m3 m2 m1 m4", 3},
-      {{1, 2}, 1, {}, "C1 C2 M1 m2 m2 m1", "C1 C2 M1 m2 m2 m1", 2},
+      {{1, 2, 3, 4}, 1, {5, 6}, "M3 M4 m2 c5 c6", "C5 C6 M5 m3 m6 m4 m2 m5", 2},
+      {{1, 2, 3}, 1, {4, 5}, "M2 M3 c4 c5", "C4 C5 M4 m2 m4 M5 m3 m5", 2},
+      {{1, 2, 3}, 0, {4}, "M3 m2 m1 c4", "C4 M4 m3 m2 m1 m4", 3},
+      {{1, 2}, 1, {}, "C2 M2 c1", "C1 C2 M1 m2 m2 m1", 2},
       {{1, 2}, 2, {3}, "C3", "C3", 1},
   };
   for (const Insertion& insertion : cases) {
-    // The same element operations, whether the moves may fail or not.
     EXPECT_EQ(insert<true>(insertion), insertion.moving);
     EXPECT_EQ(insert<false>(insertion), insertion.copying);
   }
