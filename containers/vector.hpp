@@ -175,7 +175,9 @@ class VectorMembers {
     // A value of the vector itself that stood at `index` or after it now stands `count` further on.
     const T* const moved = &values == &vector ? data + count : source;
     try {
-      for (std::size_t i = 0; i < assigned; ++i) data[index + i] = (i < index ? source : moved)[i];
+      std::size_t i = 0;
+      for (; i < std::min(index, assigned); ++i) data[index + i] = source[i];
+      for (; i < assigned; ++i) data[index + i] = moved[i];
     } catch (...) {
       std::move(data + index + count, data + size + count, data + index);
       while (vector.size() > size) vector.pop_back();
@@ -194,18 +196,19 @@ class VectorMembers {
     }
   }
 
-  /// Where a move could fail. Of the `later` elements at `first` and the `count` after them, moves
-  /// those `count` to the front and the `later` up behind them, each element by one move assignment
-  /// into its new place.
-  /// This is a rotation by cycles of places: each begins by moving one of the `count` aside, moves
-  /// into every place the element that belongs there, and ends by moving the one aside into the
-  /// last place that it frees. (A rotation by swaps would take three moves and a destruction for
-  /// each element, of a class without a swap of its own.)
+  /// Where a move could fail, once the copies exist. Of the `later` elements at `first` and the
+  /// `count` after them, moves those `count` to the front and the `later` up behind them, each
+  /// element by one move assignment into its new place. This is a rotation by cycles of places:
+  /// each begins by moving one of the `count` aside, moves into every place the element that
+  /// belongs there, and ends by moving the one aside into the last place that it frees. (A rotation
+  /// by swaps would take three moves and a destruction for each element, of a class without a swap
+  /// of its own.)
   ///
   /// A move that throws, as none of the stand-in's do, stops the rotation. Each place then holds
   /// the element that stood there before or the one that belongs there, but the place that the
   /// failed move was to fill, and the element that it moved from, hold what that move left, and the
-  /// element moved aside is destroyed.
+  /// element moved aside is destroyed. So every element and every copy is there once, but for the
+  /// copy moved aside and the two of the failed move.
   static void move_in_front(T* first, std::size_t later, std::size_t count) {
     if (later == 0) return;
     const std::size_t cycles = std::gcd(later + count, count);
