@@ -217,10 +217,10 @@ class VectorMembers {
       std::size_t place = start;
       for (;;) {
         // The element that belongs in `place` stands `count` places before it, round the circle.
-        const std::size_t from = place >= count ? place - count : place + later;
-        if (from == start) break;
-        first[place] = std::move(first[from]);
-        place = from;
+        for (; place >= count; place -= count) first[place] = std::move(first[place - count]);
+        if (place + later == start) break;
+        first[place] = std::move(first[place + later]);
+        place += later;
       }
       first[place] = std::move(aside);
     }
