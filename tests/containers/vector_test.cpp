@@ -578,6 +578,7 @@ TEST(VectorMembers, LoseAtMostACopyWhenAMoveFailsInTheirRoom) {
   for (int failing = 0;; ++failing) {
     auto vector = noted<false>({1, 2, 3, 4}, 2);
     const auto* const storage = vector.data();
+    Element::events.clear();
     Element::moves_until_failure = failing;
     try {
       insert_range(vector, 2, noted<false>({5, 6}));
