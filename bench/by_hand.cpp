@@ -94,10 +94,20 @@ VDB_EXPORT void CSharp_VDB_string_vector_AddRange(std::vector<std::string>* self
   fail("exception");
 }
 
-// The standard insertion, which the benchmark gives room.
+// The standard insertion, with room or growing.
 VDB_EXPORT void CSharp_VDB_string_vector_InsertRange(std::vector<std::string>* self, int index,
                                                      const std::vector<std::string>* values) try {
   if (!values) return fail("std::vector< std::string > const & type is null");
+  if (!self) return fail("null object");
+  if (index < 0 || index > static_cast<int>(self->size())) return fail("index");
+  self->insert(self->begin() + index, values->begin(), values->end());
+} catch (...) {
+  fail("exception");
+}
+
+VDB_EXPORT void CSharp_VDB_grade_vector_InsertRange(std::vector<Grade>* self, int index,
+                                                    const std::vector<Grade>* values) try {
+  if (!values) return fail("std::vector< Vantrel::VDB::Grade > const & type is null");
   if (!self) return fail("null object");
   if (index < 0 || index > static_cast<int>(self->size())) return fail("index");
   self->insert(self->begin() + index, values->begin(), values->end());

@@ -89,6 +89,33 @@ void insert_texts(State& state, Text library) {
   });
 }
 
+/// Inserts ten texts into the middle of a full vector of ten, which must grow, and shrinks it to
+/// ten again.
+void insert_texts_growing(State& state, Text library) {
+  using Texts = std::vector<std::string>;
+  auto* const insert_range = find<void(Handle, int, Handle)>(library, "string_vector_InsertRange");
+  const Texts ten(10, "a text too long for a short string");
+  Texts texts(10, "another text too long for a short string");
+  measure(state, [&] {
+    insert_range(&texts, 5, const_cast<Texts*>(&ten));
+    texts.erase(texts.begin() + 5, texts.begin() + 15);
+    texts.shrink_to_fit();
+  });
+}
+
+/// Inserts three grades near the front of 200, with room for them, and erases them again.
+void insert_grades(State& state, Text library) {
+  using Grades = std::vector<Grade>;
+  auto* const insert_range = find<void(Handle, int, Handle)>(library, "grade_vector_InsertRange");
+  const Grades three(3, Grade("PA6-GF30"));
+  Grades grades(200, Grade("PP-T20"));
+  grades.reserve(256);
+  measure(state, [&] {
+    insert_range(&grades, 5, const_cast<Grades*>(&three));
+    grades.erase(grades.begin() + 5, grades.begin() + 8);
+  });
+}
+
 void map_item(State& state, Text library) {
   auto* const item = find<int(Handle, Text)>(library, "string_int_map_getitem");
   std::map<std::string, int> map;
@@ -193,6 +220,8 @@ int main(int argc, char** argv) {
       {"grade_pt_vector_getitem + release", grade_items<1>},
       {"string_vector_AddRange of ten texts", add_texts},
       {"string_vector_InsertRange of ten, with room", insert_texts},
+      {"string_vector_InsertRange of ten, growing", insert_texts_growing},
+      {"grade_vector_InsertRange of three, with room", insert_grades},
       {"string_int_map_getitem", map_item},
       {"Grade_name", grade_name},
       {"insertRealProperty + removal", insert_property},

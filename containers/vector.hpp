@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <numeric>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -128,10 +129,11 @@ class VectorMembers {
   /// The standard insertion moves elements before it copies the values: with room, it moves the
   /// later elements up and then copies over them; growing, it moves the elements into the new
   /// storage and then copies the values there. A copy that failed then would lose elements or leave
-  /// them twice. Here every copy exists before any element moves, so a failed copy leaves the
-  /// vector as it was, its capacity and its storage too, and the values may be the vector itself.
-  /// Only growth builds new storage: with room, the elements stay where they are, and so does
-  /// whatever points at those before the insertion point.
+  /// them twice. Here a failed copy leaves the vector as it was, its capacity and its storage too:
+  /// where a move could fail, every copy exists before an element moves; where none can, the moves
+  /// are undone. The values may be the vector itself. Only growth builds new storage: with room,
+  /// the elements stay where they are, and so does whatever points at those before the insertion
+  /// point. Each element moves once, as in the standard insertion.
   static void insert_copies(Vector& vector, Position position, const Vector& values) {
     if (values.empty()) return;
     if (values.size() > vector.capacity() - vector.size()) {
@@ -141,52 +143,117 @@ class VectorMembers {
     }
   }
 
-  /// Makes the copies at the end, where a failed one is taken off again, then rotates them into
-  /// place unless they were appended. The end has room, so the values stay where they are, and may
-  /// be the vector itself. The rotation swaps only the elements from `index` on, a library class's
-  /// by a move construction, two move assignments and a destruction. A move that throws there, as
-  /// none of the stand-in's do, leaves the elements before `index`, the storage and the capacity as
-  /// they were, and the elements from `index` on valid in no given order, as the standard insertion
-  /// would.
+  /// The storage stays where it is, and so do the values, which may be the vector itself.
   static void insert_in_room(Vector& vector, std::size_t index, const Vector& values) {
+    if constexpr (kMovesAcross) {
+      insert_moving_first(vector, index, values);
+    } else {
+      // The copies are made at the end, then move into place unless they were appended.
+      const std::size_t later = vector.size() - index;
+      const std::size_t count = values.size();  // before it grows, if it is the vector
+      append_copies(vector, values.data(), values.data() + count);
+      move_in_front(vector.data() + index, later, count);
+    }
+  }
+
+  /// Where no move can fail: the standard insertion, undone if a copy fails. The copies that go
+  /// past the places of the later elements are made first, at the end; then the later elements move
+  /// up, each once, the last of them into the room, and the other copies are assigned to the places
+  /// that they left. A failed copy moves them back, which cannot fail either, so the vector is as
+  /// it was.
+  static void insert_moving_first(Vector& vector, std::size_t index, const Vector& values) {
     const std::size_t size = vector.size();
     const std::size_t count = values.size();
-    const T* const source = values.data();  // stays where it is, since nothing is reallocated
+    const std::size_t assigned = std::min(size - index, count);  // to the places of later elements
+    T* const data = vector.data();
+    const T* const source = values.data();
+    append_copies(vector, source + assigned, source + count);
+    for (T* later = data + size - assigned; later != data + size; ++later) {
+      vector.push_back(std::move(*later));
+    }
+    std::move_backward(data + index, data + size - assigned, data + size - assigned + count);
+    // A value of the vector itself that stood at `index` or after it now stands `count` further on.
+    const T* const moved = &values == &vector ? data + count : source;
     try {
-      for (std::size_t i = 0; i < count; ++i) vector.push_back(source[i]);
+      std::size_t i = 0;
+      for (; i < std::min(index, assigned); ++i) data[index + i] = source[i];
+      for (; i < assigned; ++i) data[index + i] = moved[i];
+    } catch (...) {
+      std::move(data + index + count, data + size + count, data + index);
+      while (vector.size() > size) vector.pop_back();
+      throw;
+    }
+  }
+
+  /// Appends copies of the elements from `first` to `last`, or none if one fails.
+  static void append_copies(Vector& vector, const T* first, const T* last) {
+    const std::size_t size = vector.size();
+    try {
+      for (; first != last; ++first) vector.push_back(*first);
     } catch (...) {
       while (vector.size() > size) vector.pop_back();
       throw;
     }
-    if (index == size) return;
-    std::rotate(vector.begin() + static_cast<std::ptrdiff_t>(index),
-                vector.begin() + static_cast<std::ptrdiff_t>(size), vector.end());
   }
 
-  /// Builds new storage of `capacity` in order and by construction alone, then swaps it in.
+  /// Where a move could fail, once the copies exist. Of the `later` elements at `first` and the
+  /// `count` after them, moves those `count` to the front and the `later` up behind them, each
+  /// element by one move assignment into its new place. This is a rotation by cycles of places:
+  /// each begins by moving one of the `count` aside, moves into every place the element that
+  /// belongs there, and ends by moving the one aside into the last place that it frees. (A rotation
+  /// by swaps would take three moves and a destruction for each element, of a class without a swap
+  /// of its own.)
+  ///
+  /// A move that throws, as none of the stand-in's do, stops the rotation. Each place then holds
+  /// the element that stood there before or the one that belongs there, but the place that the
+  /// failed move was to fill, and the element that it moved from, hold what that move left, and the
+  /// element moved aside is destroyed. So every element and every copy is there once, but for the
+  /// copy moved aside and the two of the failed move.
+  static void move_in_front(T* first, std::size_t later, std::size_t count) {
+    if (later == 0) return;
+    const std::size_t cycles = std::gcd(later + count, count);
+    for (std::size_t start = later; start < later + cycles; ++start) {
+      T aside(std::move(first[start]));
+      std::size_t place = start;
+      for (;;) {
+        // The element that belongs in `place` stands `count` places before it, round the circle.
+        for (; place >= count; place -= count) first[place] = std::move(first[place - count]);
+        if (place + later == start) break;
+        first[place] = std::move(first[place + later]);
+        place += later;
+      }
+      first[place] = std::move(aside);
+    }
+  }
+
+  /// Builds new storage of `capacity`, then swaps it in. Where a move could fail, the elements are
+  /// copied across, and the vector stays as it was until the swap. Where none can, as in the
+  /// standard insertion, the elements before the insertion point move across first, and back if a
+  /// copy fails, which cannot fail either.
   static void rebuild(Vector& vector, Position position, const Vector& values,
                       std::size_t capacity) {
     Vector built;
     built.reserve(capacity);
-    if (kMovesAcross && position != vector.begin()) {
-      // The elements before the insertion point would move before the copies were made, so the
-      // copies are made aside first, and move across as well.
-      Vector copies(values);
-      build(built, vector, position, std::make_move_iterator(copies.begin()),
-            std::make_move_iterator(copies.end()));
+    if constexpr (kMovesAcross) {
+      append(built, std::make_move_iterator(vector.begin()), std::make_move_iterator(position));
+      try {
+        if (&values == &vector) {
+          // The values before the insertion point have moved, and are copied where they stand.
+          for (std::size_t i = 0, moved = built.size(); i < moved; ++i) built.push_back(built[i]);
+          append(built, position, vector.end());
+        } else {
+          append(built, values.begin(), values.end());
+        }
+      } catch (...) {
+        std::move(built.begin(), built.begin() + (position - vector.begin()), vector.begin());
+        throw;
+      }
     } else {
-      build(built, vector, position, values.begin(), values.end());
+      append(built, vector.begin(), position);
+      append(built, values.begin(), values.end());
     }
-    vector.swap(built);
-  }
-
-  /// Appends to `built` the elements before `position`, then the new ones, then the rest.
-  template <class Iterator>
-  static void build(Vector& built, Vector& vector, Position position, Iterator first,
-                    Iterator last) {
-    append(built, relocated(vector.begin()), relocated(position));
-    append(built, first, last);
     append(built, relocated(position), relocated(vector.end()));
+    vector.swap(built);
   }
 
   /// An empty range is passed over, since the standard insertion may be a call of its own.
@@ -207,7 +274,7 @@ class VectorMembers {
 
   /// An element leaves for new storage by a move, or by a copy where a move could fail.
   static constexpr bool kMovesAcross =
-      std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>;
+      std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
 
   static auto relocated(Position position) {
     if constexpr (kMovesAcross) {

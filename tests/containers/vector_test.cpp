@@ -317,13 +317,21 @@ TEST_P(Vector, KeepsItsViewsWhenARangeFitsInItsRoom) {
         has_proportions ? invoke<Handle>("Grade_inclusion_proportions_get", first.handle) : nullptr;
     if (has_proportions) invoke("double_vector_Add", proportions, 0.5);
 
-    const Owner values = make({4, 5});
-    member("AddRange", vector, make({6}));
-    member("InsertRange", vector, 1, itself ? vector : values);
-    member("InsertRange", vector, itself ? 6 : 5, make({7}));  // at the end
-    const Labels expected = itself ? Labels{3, 3, 2, 6, 2, 6, 7} : Labels{3, 4, 5, 2, 6, 7};
-
+    // At the end, in the middle and again at the end, the last time into the last of the room.
+    const Owner six = make({6});
+    const Owner four_five = make({4, 5});
+    const Owner seven = make({7});
+    const auto values = [&](const Owner& other) { return itself ? vector.get() : other.get(); };
+    // After each, since storage that was freed may come back.
+    member("AddRange", vector, values(six));
     ASSERT_EQ(place(keep(vector, 0)), storage);  // else the views below would read freed memory
+    member("InsertRange", vector, 1, values(four_five));
+    ASSERT_EQ(place(keep(vector, 0)), storage);
+    member("InsertRange", vector, member<int>("size", vector), values(seven));
+    ASSERT_EQ(place(keep(vector, 0)), storage);
+    const Labels expected =
+        itself ? Labels{3, 3, 2, 3, 2, 2, 3, 2, 3, 3, 2, 3, 2, 2, 3, 2} : Labels{3, 4, 5, 2, 6, 7};
+
     EXPECT_EQ(read(first), 3);
     if (has_proportions) {
       EXPECT_EQ(invoke<double>("double_vector_getitem", proportions, 0), 0.5);
@@ -418,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(, VectorWithViews,
 
 /// An element that notes how it came to be: C4 for a copy of the element labelled 4, M4 for a move,
 /// and c4 and m4 for the same as an assignment. A move leaves 0 behind. Copies may be made to fail,
-/// and so may the moves that are not declared `noexcept`.
+/// and so may the moves that are not declared `noexcept`, by construction or assignment; a failure
+/// changes nothing.
 template <bool kMovesWithoutFailing>
 struct Noted {
   static inline std::string events;
@@ -431,24 +440,30 @@ struct Noted {
     note('C');
   }
   Noted(Noted&& other) noexcept(kMovesWithoutFailing) : label(other.label) {
-    if constexpr (!kMovesWithoutFailing) {
-      if (moves_until_failure-- == 0) throw std::underflow_error("no move");
-    }
+    fail_to_move();
     other.label = 0;
     note('M');
   }
   Noted& operator=(const Noted& other) {
+    if (copies_until_failure-- == 0) throw std::overflow_error("no copy");
     label = other.label;
     note('c');
     return *this;
   }
-  Noted& operator=(Noted&& other) noexcept {
+  Noted& operator=(Noted&& other) noexcept(kMovesWithoutFailing) {
+    fail_to_move();
     label = std::exchange(other.label, 0);
     note('m');
     return *this;
   }
 
   void note(char event) const { events += " " + (event + std::to_string(label)); }
+
+  static void fail_to_move() {
+    if constexpr (!kMovesWithoutFailing) {
+      if (moves_until_failure-- == 0) throw std::underflow_error("no move");
+    }
+  }
 
   int label;
 };
@@ -522,13 +537,15 @@ std::string insert(const Insertion& insertion) {
   }
 }
 
-TEST(VectorMembers, GrowByConstructionAloneAndMoveOnlyOnceEveryCopyExists) {
+TEST(VectorMembers, GrowMovingEachElementOnceOrCopyingIt) {
+  // Where no move can fail, as the standard insertion does, but that a failed copy is undone. Where
+  // one can, by copies alone.
   const Insertion cases[] = {
-      {{1}, -1, {2, 3}, "C2 C3 M1 M2 M3", "C1 C2 C3"},
-      {{1, 2, 3}, 1, {4, 5}, "C4 C5 M1 M4 M5 M2 M3", "C1 C4 C5 C2 C3"},
+      {{1}, -1, {2, 3}, "M1 C2 C3", "C1 C2 C3"},
+      {{1, 2, 3}, 1, {4, 5}, "M1 C4 C5 M2 M3", "C1 C4 C5 C2 C3"},
       {{1, 2, 3}, 0, {4, 5}, "C4 C5 M1 M2 M3", "C4 C5 C1 C2 C3"},
       {{}, -1, {4, 5}, "C4 C5", "C4 C5"},
-      {{1, 2}, 1, {}, "C1 C2 M1 M1 M2 M2", "C1 C1 C2 C2"},
+      {{1, 2}, 1, {}, "M1 C1 C2 M2", "C1 C1 C2 C2"},
   };
   for (const Insertion& insertion : cases) {
     EXPECT_EQ(insert<true>(insertion), insertion.moving);
@@ -536,36 +553,53 @@ TEST(VectorMembers, GrowByConstructionAloneAndMoveOnlyOnceEveryCopyExists) {
   }
 }
 
-TEST(VectorMembers, FillTheirRoomByCopiesAtTheEndThatMoveIntoPlace) {
+TEST(VectorMembers, FillTheirRoomMovingEachLaterElementOnce) {
+  // Where no move can fail, as the standard insertion does, but that a failed copy is undone. Where
+  // one can, by copies at the end, which move into place: a cycle of places begins by moving a
+  // copy aside, and ends by moving it into the last place.
   const Insertion cases[] = {
-      {{1, 2, 3}, 1, {4, 5}, "C4 C5 M2 m4 m2 M3 m5 m3", "C4 C5 M2 m4 m2 M3 m5 m3", 2},
-      {{1, 2, 3}, 0, {4}, "C4 M3 m4 m3 M2 m4 m2 M1 m4 m1", "C4 M3 m4 m3 M2 m4 m2 M1 m4 m1", 3},
-      {{1, 2}, 1, {}, "C1 C2 M2 m1 m2 M2 m2 m2", "C1 C2 M2 m1 m2 M2 m2 m2", 2},
+      {{1, 2, 3, 4}, 1, {5, 6}, "M3 M4 m2 c5 c6", "C5 C6 M5 m3 m6 m4 m2 m5", 2},
+      {{1, 2, 3}, 1, {4, 5}, "M2 M3 c4 c5", "C4 C5 M4 m2 m4 M5 m3 m5", 2},
+      {{1, 2, 3}, 0, {4}, "M3 m2 m1 c4", "C4 M4 m3 m2 m1 m4", 3},
+      {{1, 2}, 1, {}, "C2 M2 c1", "C1 C2 M1 m2 m2 m1", 2},
       {{1, 2}, 2, {3}, "C3", "C3", 1},
   };
   for (const Insertion& insertion : cases) {
-    // The same element operations, whether the moves may fail or not.
     EXPECT_EQ(insert<true>(insertion), insertion.moving);
     EXPECT_EQ(insert<false>(insertion), insertion.copying);
   }
 }
 
-TEST(VectorMembers, KeepTheElementsBeforeTheInsertionAndTheStorageWhenAMoveFails) {
+TEST(VectorMembers, LoseAtMostACopyWhenAMoveFailsInTheirRoom) {
   using Element = Noted<false>;
   Element::copies_until_failure = -1;
+  const Labels before{3, 4, 5, 6};  // from the insertion point on, once the copies are made
+  const Labels after{5, 6, 3, 4};
   for (int failing = 0;; ++failing) {
     auto vector = noted<false>({1, 2, 3, 4}, 2);
     const auto* const storage = vector.data();
+    Element::events.clear();
     Element::moves_until_failure = failing;
     try {
       insert_range(vector, 2, noted<false>({5, 6}));
     } catch (const std::underflow_error&) {
+      SCOPED_TRACE(std::to_string(failing) + ":" + Element::events);
       EXPECT_EQ(vector.data(), storage);
       EXPECT_EQ(vector.capacity(), 6U);
-      Labels labels = labels_in(vector);
+      const Labels labels = labels_in(vector);
+      ASSERT_EQ(labels.size(), 6U);
       EXPECT_EQ(Labels(labels.begin(), labels.begin() + 2), (Labels{1, 2}));
-      std::sort(labels.begin() + 2, labels.end());  // in no given order
-      EXPECT_EQ(labels, (Labels{1, 2, 3, 4, 5, 6})) << failing;
+      // Each place holds what stood there, what belongs there, or what a move left behind.
+      for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_TRUE(labels[i] == before[i - 2] || labels[i] == after[i - 2] || labels[i] == 0) << i;
+      }
+      // Every former element is there once, and a copy may be missing, replaced by what a move
+      // left behind.
+      Labels held(labels.begin() + 2, labels.end());
+      std::sort(held.begin(), held.end());
+      EXPECT_TRUE(held == (Labels{3, 4, 5, 6}) || held == (Labels{0, 3, 4, 5}) ||
+                  held == (Labels{0, 3, 4, 6}))
+          << testing::PrintToString(labels);
       continue;
     }
     Element::moves_until_failure = -1;

@@ -222,6 +222,65 @@ TEST_F(Allocation, ARangeInsertionKeepsTheVectorAsItWasWhenACopyFails) {
   }
 }
 
+/// Whether a range insertion allocates what the standard insertion does on the same vector, from a
+/// vector of values apart from it: the storage if it grows, and what each copy allocates.
+template <class T>
+void allocates_as_the_standard_insertion(const std::string& family, const T& element) {
+  SCOPED_TRACE(family);
+  struct Case {
+    std::size_t capacity;  // of ten elements
+    int at;                // or -1 for AddRange
+    std::size_t added;     // or 0 for the vector itself
+  };
+  const Case cases[] = {
+      {10, 5, 10}, {10, 0, 3}, {10, -1, 3}, {10, 5, 0}, {10, -1, 0},  // growing
+      {20, 5, 3},  {20, 5, 0},                                        // with room
+  };
+  for (const auto& [capacity, at, added] : cases) {
+    SCOPED_TRACE(std::to_string(capacity) + ", " + std::to_string(at) + ", " +
+                 std::to_string(added));
+    const auto make = [&, capacity = capacity] {
+      std::vector<T> vector;
+      vector.reserve(capacity);
+      vector.insert(vector.end(), 10, element);
+      return vector;
+    };
+    const std::vector<T> values(added == 0 ? 10 : added, element);
+    const auto allocations = [](const auto& call) {
+      const std::int64_t before = heap::state.made;
+      call();
+      return heap::state.made - before;
+    };
+
+    std::vector<T> vector = make();
+    const std::vector<T>* const source = added == 0 ? &vector : &values;
+    void* const export_address =
+        find_export("CSharp_VDB_" + family + (at < 0 ? "_AddRange" : "_InsertRange"));
+    const std::int64_t ours = allocations([&, at = at] {
+      if (at < 0) {
+        invoke_at<void>(export_address, &vector, source);
+      } else {
+        invoke_at<void>(export_address, &vector, at, source);
+      }
+    });
+    std::vector<T> standard = make();
+    const std::int64_t theirs = allocations([&, at = at] {
+      standard.insert(at < 0 ? standard.end() : standard.begin() + at, values.begin(),
+                      values.end());
+    });
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(vector.size(), standard.size());
+    EXPECT_EQ(vector.capacity(), standard.capacity());
+  }
+}
+
+TEST_F(Allocation, ARangeInsertionAllocatesWhatTheStandardInsertionDoes) {
+  // Elements that move into new storage, and one that is copied there; each copy allocates.
+  allocates_as_the_standard_insertion<std::string>("string_vector", kLong);
+  allocates_as_the_standard_insertion("property_vector", Vantrel::VDB::Property(kLong));
+  allocates_as_the_standard_insertion("grade_vector", Vantrel::VDB::Grade(kLong));
+}
+
 /// A full vector of elements that are not there: its storage would begin at an address that no
 /// process maps, so reading an element would crash. It is made of the three pointers that GCC's
 /// vector holds: the begin, the end and the end of the storage.
