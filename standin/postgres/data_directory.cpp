@@ -29,7 +29,7 @@ constexpr char kSettings[] = "include_if_exists 'postgresql.conf'\n";
 constexpr char kOptions[] =
     "--options=--config-file=vdb.conf -c data_directory=. -c hba_file=vdb_hba.conf "
     "-c listen_addresses=127.0.0.1 -c unix_socket_directories=. -c unix_socket_permissions=0700 "
-    "-c port=";
+    "-c jit=off -c port=";
 
 constexpr char kAccess[] = R"(local all all trust
 host all all 127.0.0.1/32 scram-sha-256
