@@ -9,8 +9,8 @@ namespace {
 using nlohmann::json;
 using std::to_string;
 
-// A link holds its target back from deletion, so that a sweep cannot take an object from under a
-// transaction that has just linked to it. The comment on `objects` is the version of the tables.
+// A link holds its target back from deletion, so that a collection cannot take an object from under
+// a transaction that has just linked to it. The comment on `objects` is the version of the tables.
 constexpr char kTables[] = R"(
   CREATE TABLE IF NOT EXISTS @objects (
     id          integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -35,15 +35,26 @@ constexpr char kTables[] = R"(
     PRIMARY KEY (id, label));
   COMMENT ON TABLE @objects IS )";
 
-// Around a condition: the objects of the kind $1 that meet it and, if $2, all that they link to.
+// Around a condition: the objects of the kind $1 that meet it and, if $2, all that they link to,
+// each with its targets in order. The targets come from one join of the links with what was
+// reached, not from a query for each object: for that one the planner would scan every link, once
+// its statistics say that most links share an owner.
 constexpr char kLoadBefore[] = R"(
   WITH RECURSIVE reached(id) AS (
     SELECT id FROM @objects WHERE kind = $1 AND )";
 constexpr char kLoadAfter[] = R"(
     UNION SELECT target FROM @links JOIN reached ON owner = id WHERE $2)
-  SELECT id, kind, name, properties, proportions,
-    (SELECT json_agg(target ORDER BY position) FROM @links WHERE owner = id AND $2)
-  FROM @objects JOIN reached USING (id))";
+  SELECT id, kind, name, properties, proportions, targets
+  FROM @objects JOIN reached USING (id) LEFT JOIN (
+    SELECT owner AS id, json_agg(target ORDER BY position) AS targets
+    FROM @links JOIN reached ON owner = id WHERE $2 GROUP BY owner) linked USING (id))";
+
+// Deletes the objects $1 that meet a condition, and gives what they linked to. The statement sees
+// the links as they were before it, and the deletion of the links from the objects waits until its
+// end.
+constexpr char kDropBefore[] = "WITH gone AS (DELETE FROM @objects WHERE id = ANY($1) ";
+constexpr char kDropAfter[] =
+    " RETURNING id) SELECT DISTINCT target FROM @links JOIN gone ON owner = gone.id";
 
 bool isKnownByName(const std::string& kind) {
   return kind == kKind<Grade> || kind == kKind<Hardware> || kind == kKind<StandardTest> ||
@@ -64,6 +75,12 @@ bool isSingle(const std::string& kind) {
 std::string idsOf(const std::vector<Record>& records) {
   std::string ids;
   for (const Record& record : records) ids += (ids.empty() ? "" : ",") + to_string(record.id);
+  return "{" + ids + "}";
+}
+/// The same of the first column.
+std::string idsOf(const sql::Rows& rows) {
+  std::string ids;
+  for (std::size_t row = 0; row < rows.size(); ++row) ids += (row ? "," : "") + rows.at(row);
   return "{" + ids + "}";
 }
 
@@ -193,8 +210,18 @@ std::vector<Record> Store::numbered(const std::string& kind, long_t id) const {
   return load(kind, true, "id = $3", {to_string(id)});
 }
 
-Record Store::require(const std::string& kind, const std::string& name) const {
-  std::vector<Record> found = named(kind, name);
+std::vector<long_t> Store::targets(long_t owner, const std::string& kind) const {
+  const sql::Rows found =
+      run("SELECT target FROM @links JOIN @objects ON id = target "
+          "WHERE owner = $1 AND kind = $2 ORDER BY position",
+          {to_string(owner), kind});
+  std::vector<long_t> ids;
+  for (std::size_t row = 0; row < found.size(); ++row) ids.push_back(std::stoi(found.at(row)));
+  return ids;
+}
+
+Record Store::require(const std::string& kind, const std::string& name, bool links) const {
+  std::vector<Record> found = named(kind, name, links);
   if (found.empty()) throw VDBexception("no " + kind + " '" + name + "' is stored");
   return std::move(found.front());
 }
@@ -220,11 +247,17 @@ long_t Store::insert(const Record& record, const std::string& ownerKind, long_t 
       id = put(record, true);
       return;
     }
-    const std::vector<Record> owners = numbered(ownerKind, owner);
-    if (owners.empty()) {
+    // A row of the owner is enough: its links are kept from deletion by the new link.
+    if (run("SELECT FROM @objects WHERE id = $1 AND kind = $2", {to_string(owner), ownerKind})
+            .empty()) {
       throw VDBexception("no " + ownerKind + " has the identifier " + to_string(owner));
     }
-    if (isSingle(record.kind)) unlink(owner, owners.front().linked(record.kind));
+    if (isSingle(record.kind)) {
+      collect(
+          run("DELETE FROM @links USING @objects "
+              "WHERE owner = $1 AND target = id AND kind = $2 RETURNING target",
+              {to_string(owner), record.kind}));
+    }
     id = put(record, false);
     link(owner, id);
   });
@@ -234,9 +267,11 @@ long_t Store::insert(const Record& record, const std::string& ownerKind, long_t 
 long_t Store::put(const Record& record, bool onItsOwn) const {
   const bool byName = isKnownByName(record.kind);
   if (isShared(record.kind)) {
-    for (const Record& stored : named(record.kind, record.name)) {
-      const std::string taken = record.kind + " '" + record.name + "' is already stored";
-      if (byName && onItsOwn) throw VDBexception(taken);
+    const std::string taken = record.kind + " '" + record.name + "' is already stored";
+    // Alone, it may not be stored at all: whatever is stored, its links need not be read.
+    const bool alone = byName && onItsOwn;
+    for (const Record& stored : named(record.kind, record.name, !alone)) {
+      if (alone) throw VDBexception(taken);
       if (stored == record) return stored.id;
       if (byName) throw VDBexception(taken + " with other content");
     }
@@ -258,24 +293,25 @@ void Store::link(long_t owner, long_t target) const {
 void Store::remove(const std::vector<Record>& records) const {
   atomically([&] {
     run("DELETE FROM @links WHERE target = ANY($1)", {idsOf(records)});
-    run("DELETE FROM @objects WHERE id = ANY($1)", {idsOf(records)});
-    sweep();
+    collect(run(kDropBefore + std::string(kDropAfter), {idsOf(records)}));
   });
 }
 
 void Store::unlink(long_t owner, const std::vector<Record>& targets) const {
   atomically([&] {
-    run("DELETE FROM @links WHERE owner = $1 AND target = ANY($2)",
-        {to_string(owner), idsOf(targets)});
-    sweep();
+    collect(run("DELETE FROM @links WHERE owner = $1 AND target = ANY($2) RETURNING target",
+                {to_string(owner), idsOf(targets)}));
   });
 }
 
-void Store::sweep() const {
-  constexpr char kOrphans[] =
-      "DELETE FROM @objects WHERE NOT kept AND NOT EXISTS (SELECT FROM @links WHERE target = id) "
-      "RETURNING id";
-  while (!run(kOrphans).empty()) continue;  // each round frees the next level down
+void Store::collect(const sql::Rows& unlinked) const {
+  const std::string orphans = kDropBefore +
+                              std::string(
+                                  "AND NOT kept AND NOT EXISTS "
+                                  "(SELECT FROM @links WHERE target = id)") +
+                              kDropAfter;
+  // Each round frees the next level down, from what the one before unlinked.
+  for (std::string ids = idsOf(unlinked); ids != "{}";) ids = idsOf(run(orphans, {ids}));
 }
 
 }  // namespace Vantrel::VDB
