@@ -1,7 +1,10 @@
 #include "standin/postgres/store.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace Vantrel::VDB {
 namespace {
@@ -36,18 +39,19 @@ constexpr char kTables[] = R"(
   COMMENT ON TABLE @objects IS )";
 
 // Around a condition: the objects of the kind $1 that meet it and, if $2, all that they link to,
-// each with its targets in order. The targets come from one join of the links with what was
-// reached, not from a query for each object: for that one the planner would scan every link, once
-// its statistics say that most links share an owner.
+// then the links from each, a row apiece. The links come from one join with what was reached, not
+// from a query for each object: for that one the planner would scan every link, once its
+// statistics say that most links share an owner. Their order is restored here, where sorting them
+// costs less than on a server that would spill them to disk.
 constexpr char kLoadBefore[] = R"(
   WITH RECURSIVE reached(id) AS (
     SELECT id FROM @objects WHERE kind = $1 AND )";
 constexpr char kLoadAfter[] = R"(
     UNION SELECT target FROM @links JOIN reached ON owner = id WHERE $2)
-  SELECT id, kind, name, properties, proportions, targets
-  FROM @objects JOIN reached USING (id) LEFT JOIN (
-    SELECT owner AS id, json_agg(target ORDER BY position) AS targets
-    FROM @links JOIN reached ON owner = id WHERE $2 GROUP BY owner) linked USING (id))";
+  SELECT id, kind, name, properties, proportions, NULL, NULL FROM @objects JOIN reached USING (id)
+  UNION ALL
+  SELECT owner, NULL, NULL, NULL, NULL, position, target FROM @links JOIN reached ON owner = id
+  WHERE $2)";
 
 // Deletes the objects $1 that meet a condition, and gives what they linked to. The statement sees
 // the links as they were before it, and the deletion of the links from the objects waits until its
@@ -84,12 +88,32 @@ std::string idsOf(const sql::Rows& rows) {
   return "{" + ids + "}";
 }
 
-/// The rows of a load, and the row of each object.
+/// The rows of a load: the row of each object, and the targets of each owner in order.
 struct Loaded {
   sql::Rows rows;
   std::map<long_t, std::size_t> byId;
+  std::unordered_map<long_t, std::vector<long_t>> targets;
 };
-enum Column { kId, kKindName, kName, kProperties, kProportions, kTargets };
+enum Column { kId, kKindName, kName, kProperties, kProportions, kPosition, kTarget };
+
+Loaded collate(sql::Rows rows) {
+  Loaded loaded{std::move(rows), {}, {}};
+  std::unordered_map<long_t, std::vector<std::pair<long long, long_t>>> links;  // position, target
+  for (std::size_t row = 0; row < loaded.rows.size(); ++row) {
+    const auto id = [&](Column column) { return std::stoi(loaded.rows.at(row, column)); };
+    if (loaded.rows.at(row, kPosition).empty()) {
+      loaded.byId[id(kId)] = row;
+    } else {
+      links[id(kId)].emplace_back(std::stoll(loaded.rows.at(row, kPosition)), id(kTarget));
+    }
+  }
+  for (auto& [owner, found] : links) {
+    std::ranges::sort(found);
+    std::vector<long_t>& targets = loaded.targets[owner];
+    for (const auto& [position, target] : found) targets.push_back(target);
+  }
+  return loaded;
+}
 
 Record assemble(const Loaded& loaded, long_t id, int depth) {
   // From hardware down to a specimen geometry there are four links.
@@ -99,9 +123,9 @@ Record assemble(const Loaded& loaded, long_t id, int depth) {
   };
   Record record{id, value(kKindName), value(kName), json::parse(value(kProperties)),
                 json::parse(value(kProportions))};
-  if (!value(kTargets).empty()) {
-    for (const json& target : json::parse(value(kTargets))) {
-      record.links.push_back(assemble(loaded, target.get<long_t>(), depth + 1));
+  if (const auto targets = loaded.targets.find(id); targets != loaded.targets.end()) {
+    for (const long_t target : targets->second) {
+      record.links.push_back(assemble(loaded, target, depth + 1));
     }
   }
   record.groupLinks();
@@ -229,10 +253,7 @@ Record Store::require(const std::string& kind, const std::string& name, bool lin
 std::vector<Record> Store::load(const std::string& kind, bool links, const std::string& condition,
                                 sql::Params params) const {
   params.insert(params.begin(), {kind, to_string(links)});
-  Loaded loaded{run(kLoadBefore + condition + kLoadAfter, params), {}};
-  for (std::size_t row = 0; row < loaded.rows.size(); ++row) {
-    loaded.byId[std::stoi(loaded.rows.at(row, kId))] = row;
-  }
+  const Loaded loaded = collate(run(kLoadBefore + condition + kLoadAfter, params));
   std::vector<Record> records;
   for (const auto& [id, row] : loaded.byId) {
     if (loaded.rows.at(row, kKindName) == kind) records.push_back(assemble(loaded, id, 0));
