@@ -93,6 +93,7 @@ struct Loaded {
   sql::Rows rows;
   std::map<long_t, std::size_t> byId;
   std::unordered_map<long_t, std::vector<long_t>> targets;
+  std::unordered_map<long_t, Record> assembled = {};
 };
 enum Column { kId, kKindName, kName, kProperties, kProportions, kPosition, kTarget };
 
@@ -115,7 +116,9 @@ Loaded collate(sql::Rows rows) {
   return loaded;
 }
 
-Record assemble(const Loaded& loaded, long_t id, int depth) {
+const Record& linked(Loaded& loaded, long_t id, int depth);
+
+Record assemble(Loaded& loaded, long_t id, int depth) {
   // From hardware down to a specimen geometry there are four links.
   if (depth > 4) throw VDBexception("the stored links form a cycle");
   const auto value = [&, row = loaded.byId.at(id)](Column column) -> const std::string& {
@@ -125,11 +128,19 @@ Record assemble(const Loaded& loaded, long_t id, int depth) {
                 json::parse(value(kProportions))};
   if (const auto targets = loaded.targets.find(id); targets != loaded.targets.end()) {
     for (const long_t target : targets->second) {
-      record.links.push_back(assemble(loaded, target, depth + 1));
+      record.links.push_back(linked(loaded, target, depth + 1));
     }
   }
   record.groupLinks();
   return record;
+}
+
+/// The record of a target. One that several link to is assembled once, and then copied.
+const Record& linked(Loaded& loaded, long_t id, int depth) {
+  if (const auto done = loaded.assembled.find(id); done != loaded.assembled.end()) {
+    return done->second;
+  }
+  return loaded.assembled.emplace(id, assemble(loaded, id, depth)).first->second;
 }
 
 constexpr std::size_t kLongestName = 63;  // in bytes, the server's limit
@@ -253,7 +264,7 @@ Record Store::require(const std::string& kind, const std::string& name, bool lin
 std::vector<Record> Store::load(const std::string& kind, bool links, const std::string& condition,
                                 sql::Params params) const {
   params.insert(params.begin(), {kind, to_string(links)});
-  const Loaded loaded = collate(run(kLoadBefore + condition + kLoadAfter, params));
+  Loaded loaded = collate(run(kLoadBefore + condition + kLoadAfter, params));
   std::vector<Record> records;
   for (const auto& [id, row] : loaded.byId) {
     if (loaded.rows.at(row, kKindName) == kind) records.push_back(assemble(loaded, id, 0));
