@@ -105,7 +105,7 @@ TEST_F(Links, OwnersOfOneTargetAreKeptOnceEachAtACostInProportionToTheirNumber) 
 
   // Looking through the earlier owners at each link would make 16 times as many cost 256 times.
   const auto linking = [](int count) {
-    return fastest(3, [count] {
+    return fastest(5, [count] {
       const Owner target = create("Supplier", "shared");
       std::vector<Owner> owners;
       for (int i = 0; i < count; ++i) {

@@ -390,7 +390,7 @@ TEST_F(Storage, ACallCostsInProportionToWhatItTouchesOnceTheServerHasItsStatisti
     server->query("ANALYZE");
     stored = size;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-      seconds[i].push_back(fastest(3, cases[i].run, cases[i].prepare));
+      seconds[i].push_back(fastest(5, cases[i].run, cases[i].prepare));
       EXPECT_EQ(raised(), "") << cases[i].call;
     }
   }
@@ -398,9 +398,9 @@ TEST_F(Storage, ACallCostsInProportionToWhatItTouchesOnceTheServerHasItsStatisti
     EXPECT_LT(seconds[i][1], 3 * cases[i].growth * seconds[i][0])
         << cases[i].call << " took " << seconds[i][0] << " s, then " << seconds[i][1] << " s";
   }
-  // Each size's rows, and the three tests that each size added.
+  // Each size's rows, and the five tests that each size added.
   EXPECT_EQ(number("long_vector_size", own("long_vector", "TQDB_selectAllTests", db, "owner")),
-            20'000U + 2 * 3);
+            20'000U + 2 * 5);
 }
 
 TEST_F(Storage, StoredContentIsDecodedFromHexadecimalDigitsOfEitherCaseOnly) {
