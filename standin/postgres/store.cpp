@@ -38,27 +38,37 @@ constexpr char kTables[] = R"(
     PRIMARY KEY (id, label));
   COMMENT ON TABLE @objects IS )";
 
+// Most links may share an owner, or a target. From the statistics alone the planner would then
+// expect each object to have as many links as the most common one, and scan all links to find
+// those of a few. It takes an average of two instead, as for the tree that the links form, and
+// keeps the most common values that it sees. This holds from the next ANALYZE on.
+constexpr char kEstimates[] =
+    "ALTER TABLE @links ALTER owner SET (n_distinct = -0.5), ALTER target SET (n_distinct = -0.5)";
+
 // Around a condition: the objects of the kind $1 that meet it and, if $2, all that they link to,
-// then the links from each, a row apiece. The links come from one join with what was reached, not
-// from a query for each object: for that one the planner would scan every link, once its
-// statistics say that most links share an owner. Their order is restored here, where sorting them
-// costs less than on a server that would spill them to disk.
+// then the links from each, a row apiece. Both are found by the identifiers that were reached, in
+// one index scan each, not by a query for each object: for that one the planner would scan every
+// link, once its statistics say that most links share an owner; nor by a join with what was
+// reached, whose size it can only guess. The order of the links is restored here, where sorting
+// them costs less than on a server that would spill them to disk.
 constexpr char kLoadBefore[] = R"(
   WITH RECURSIVE reached(id) AS (
     SELECT id FROM @objects WHERE kind = $1 AND )";
 constexpr char kLoadAfter[] = R"(
     UNION SELECT target FROM @links JOIN reached ON owner = id WHERE $2)
-  SELECT id, kind, name, properties, proportions, NULL, NULL FROM @objects JOIN reached USING (id)
+  SELECT id, kind, name, properties, proportions, NULL, NULL FROM @objects
+  WHERE id = ANY(ARRAY(TABLE reached))
   UNION ALL
-  SELECT owner, NULL, NULL, NULL, NULL, position, target FROM @links JOIN reached ON owner = id
-  WHERE $2)";
+  SELECT owner, NULL, NULL, NULL, NULL, position, target FROM @links
+  WHERE owner = ANY(ARRAY(TABLE reached)) AND $2)";
 
 // Deletes the objects $1 that meet a condition, and gives what they linked to. The statement sees
 // the links as they were before it, and the deletion of the links from the objects waits until its
-// end.
+// end. Its links are found by the identifiers themselves, whose links the planner can estimate.
 constexpr char kDropBefore[] = "WITH gone AS (DELETE FROM @objects WHERE id = ANY($1) ";
 constexpr char kDropAfter[] =
-    " RETURNING id) SELECT DISTINCT target FROM @links JOIN gone ON owner = gone.id";
+    " RETURNING id) SELECT DISTINCT target FROM @links "
+    "WHERE owner = ANY($1) AND owner IN (SELECT id FROM gone)";
 
 bool isKnownByName(const std::string& kind) {
   return kind == kKind<Grade> || kind == kKind<Hardware> || kind == kKind<StandardTest> ||
@@ -214,13 +224,25 @@ bool Store::hasTables() const {
 }
 
 void Store::createMissingTables() const {
-  if (hasTables()) return;
+  // Tables made before the estimates were set get them, from their owner.
+  constexpr char kWithoutEstimates[] =
+      "SELECT FROM pg_class JOIN pg_attribute ON attrelid = pg_class.oid "
+      "WHERE pg_class.oid = (quote_ident($1) || '.links')::regclass "
+      "AND attname IN ('owner', 'target') AND attoptions IS NULL "
+      "AND pg_has_role(relowner, 'USAGE')";
+  const auto lacksEstimates = [&] { return !run(kWithoutEstimates, {schema_}).empty(); };
+  if (hasTables() && !lacksEstimates()) return;
   atomically([&] {
     run("SELECT pg_advisory_xact_lock(hashtext($1))", {schema_});  // one creator at a time
     if (!hasSchema()) {
       sql::run(connection_, "CREATE SCHEMA " + sql::quoteIdentifier(connection_, schema_));
     }
-    run(kTables + ("'" + to_string(kVersion) + "'"));
+    if (!hasTables()) {
+      run(kTables + ("'" + to_string(kVersion) + "'"));
+      run(kEstimates);
+    } else if (lacksEstimates()) {
+      run(kEstimates);
+    }
   });
 }
 

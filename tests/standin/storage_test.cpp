@@ -368,8 +368,13 @@ TEST_F(Storage, ImportsReachTheResultTables) {
 TEST_F(Storage, ACallCostsInProportionToWhatItTouchesOnceTheServerHasItsStatistics) {
   const int owner = id("insertGrade", create("Grade", "owner"));
   const int first = id("insertTest__SWIG_0", create("Test", "pull 0"), owner);
+  id("insertGrade", create("Grade", "beside"));
   const Owner extra = create("Test", "extra");
   const Owner lone = create("Grade", "lone");
+  // As tables that an older stand-in made have them; a connection mends them.
+  server->query("ALTER TABLE " + quoted(schema()) +
+                ".links ALTER owner RESET (n_distinct), ALTER target RESET (n_distinct)");
+  const Owner mended = connect();
   // The load of what is linked, the check of an owner and the collection of what a deletion leaves
   // (an unlink's too) once cost as much as all that was stored, or more.
   const struct {
@@ -378,10 +383,14 @@ TEST_F(Storage, ACallCostsInProportionToWhatItTouchesOnceTheServerHasItsStatisti
     std::function<void()> prepare;
     double growth;  // with 50 times as many tests
   } cases[] = {
-      {"selectGrade", [&] { own("Grade", "TQDB_selectGrade__SWIG_1", db, "owner"); }, [] {}, 50},
-      {"insertTest", [&] { id("insertTest__SWIG_0", extra, owner); }, [] {}, 1},
-      {"deleteGrade", [&] { invoke("TQDB_deleteGrade", db, lone); },
-       [&] { id("insertGrade", lone); }, 1},
+      {"selectGrade", [&] { own("Grade", "TQDB_selectGrade__SWIG_1", mended, "owner"); }, [] {},
+       50},
+      {"selectGrade beside", [&] { own("Grade", "TQDB_selectGrade__SWIG_1", mended, "beside"); },
+       [] {}, 1},
+      {"insertTest", [&] { invoke<int>("TQDB_insertTest__SWIG_0", mended, extra, owner); }, [] {},
+       1},
+      {"deleteGrade", [&] { invoke("TQDB_deleteGrade", mended, lone); },
+       [&] { invoke<int>("TQDB_insertGrade", mended, lone); }, 1},
   };
   std::vector<double> seconds[std::size(cases)];
   int stored = 1;
