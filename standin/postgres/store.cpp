@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -98,26 +97,30 @@ std::string idsOf(const sql::Rows& rows) {
   return "{" + ids + "}";
 }
 
-/// The rows of a load: the row of each object, and the targets of each owner in order.
+/// The rows of a load: the row of each object, the objects in the order of storing, and the
+/// targets of each owner in order.
 struct Loaded {
   sql::Rows rows;
-  std::map<long_t, std::size_t> byId;
+  std::unordered_map<long_t, std::size_t> byId;
+  std::vector<long_t> stored;
   std::unordered_map<long_t, std::vector<long_t>> targets;
   std::unordered_map<long_t, Record> assembled = {};
 };
 enum Column { kId, kKindName, kName, kProperties, kProportions, kPosition, kTarget };
 
 Loaded collate(sql::Rows rows) {
-  Loaded loaded{std::move(rows), {}, {}};
+  Loaded loaded{std::move(rows), {}, {}, {}};
   std::unordered_map<long_t, std::vector<std::pair<long long, long_t>>> links;  // position, target
   for (std::size_t row = 0; row < loaded.rows.size(); ++row) {
     const auto id = [&](Column column) { return std::stoi(loaded.rows.at(row, column)); };
     if (loaded.rows.at(row, kPosition).empty()) {
       loaded.byId[id(kId)] = row;
+      loaded.stored.push_back(id(kId));
     } else {
       links[id(kId)].emplace_back(std::stoll(loaded.rows.at(row, kPosition)), id(kTarget));
     }
   }
+  std::ranges::sort(loaded.stored);
   for (auto& [owner, found] : links) {
     std::ranges::sort(found);
     std::vector<long_t>& targets = loaded.targets[owner];
@@ -288,8 +291,10 @@ std::vector<Record> Store::load(const std::string& kind, bool links, const std::
   params.insert(params.begin(), {kind, to_string(links)});
   Loaded loaded = collate(run(kLoadBefore + condition + kLoadAfter, params));
   std::vector<Record> records;
-  for (const auto& [id, row] : loaded.byId) {
-    if (loaded.rows.at(row, kKindName) == kind) records.push_back(assemble(loaded, id, 0));
+  for (const long_t id : loaded.stored) {
+    if (loaded.rows.at(loaded.byId.at(id), kKindName) == kind) {
+      records.push_back(assemble(loaded, id, 0));
+    }
   }
   return records;
 }
