@@ -21,6 +21,12 @@ using namespace caller;
 constexpr int kSizes[] = {1'000, 10'000, 100'000};
 constexpr int kLargeObjectBytesPerRow = 640;  // so 64 MB at the largest size
 
+/// More runs where they take moments, so that the fastest of them is seldom one that the rest of
+/// the machine held up.
+int runs(int size) {
+  return size < 10'000 ? 15 : size < 100'000 ? 9 : 3;
+}
+
 /// Throws with what an export raised, if anything.
 void check(const std::string& what) {
   const std::string report = raised();
@@ -161,7 +167,7 @@ void measure() {
     for (Call& call : calls) {
       progress.next(call.name + " at " + std::to_string(size));
       call.seconds.push_back(fastest(
-          size < 100'000 ? 5 : 3,
+          runs(size),
           [&] {
             call.run();
             check(call.name);

@@ -44,7 +44,7 @@ constexpr char kTables[] = R"(
 constexpr char kEstimates[] =
     "ALTER TABLE @links ALTER owner SET (n_distinct = -0.5), ALTER target SET (n_distinct = -0.5)";
 
-// Around a condition: the objects of the kind $1 that meet it and, if $2, all that they link to,
+// Around a condition on $2: the objects of the kind $1 that meet it and all that they link to,
 // then the links from each, a row apiece. Both are found by the identifiers that were reached, in
 // one index scan each, not by a query for each object: for that one the planner would scan every
 // link, once its statistics say that most links share an owner; nor by a join with what was
@@ -54,12 +54,15 @@ constexpr char kLoadBefore[] = R"(
   WITH RECURSIVE reached(id) AS (
     SELECT id FROM @objects WHERE kind = $1 AND )";
 constexpr char kLoadAfter[] = R"(
-    UNION SELECT target FROM @links JOIN reached ON owner = id WHERE $2)
+    UNION SELECT target FROM @links JOIN reached ON owner = id)
   SELECT id, kind, name, properties, proportions, NULL, NULL FROM @objects
   WHERE id = ANY(ARRAY(TABLE reached))
   UNION ALL
   SELECT owner, NULL, NULL, NULL, NULL, position, target FROM @links
-  WHERE owner = ANY(ARRAY(TABLE reached)) AND $2)";
+  WHERE owner = ANY(ARRAY(TABLE reached)))";
+// The same without what they link to.
+constexpr char kLoadAlone[] = R"(
+  SELECT id, kind, name, properties, proportions, NULL, NULL FROM @objects WHERE kind = $1 AND )";
 
 // Deletes the objects $1 that meet a condition, and gives what they linked to. The statement sees
 // the links as they were before it, and the deletion of the links from the objects waits until its
@@ -263,11 +266,11 @@ std::vector<Record> Store::all(const std::string& kind, bool links) const {
 
 std::vector<Record> Store::named(const std::string& kind, const std::string& name,
                                  bool links) const {
-  return load(kind, links, "name = $3", {name});
+  return load(kind, links, "name = $2", {name});
 }
 
 std::vector<Record> Store::numbered(const std::string& kind, long_t id) const {
-  return load(kind, true, "id = $3", {to_string(id)});
+  return load(kind, true, "id = $2", {to_string(id)});
 }
 
 std::vector<long_t> Store::targets(long_t owner, const std::string& kind) const {
@@ -288,8 +291,9 @@ Record Store::require(const std::string& kind, const std::string& name, bool lin
 
 std::vector<Record> Store::load(const std::string& kind, bool links, const std::string& condition,
                                 sql::Params params) const {
-  params.insert(params.begin(), {kind, to_string(links)});
-  Loaded loaded = collate(run(kLoadBefore + condition + kLoadAfter, params));
+  params.insert(params.begin(), kind);
+  Loaded loaded =
+      collate(run(links ? kLoadBefore + condition + kLoadAfter : kLoadAlone + condition, params));
   std::vector<Record> records;
   for (const long_t id : loaded.stored) {
     if (loaded.rows.at(loaded.byId.at(id), kKindName) == kind) {
