@@ -107,12 +107,13 @@ struct Loaded {
   std::unordered_map<long_t, std::size_t> byId;
   std::vector<long_t> stored;
   std::unordered_map<long_t, std::vector<long_t>> targets;
-  std::unordered_map<long_t, Record> assembled = {};
+  std::unordered_map<long_t, int> owners;             // of each target
+  std::unordered_map<long_t, Record> assembled = {};  // of each target with several owners
 };
 enum Column { kId, kKindName, kName, kProperties, kProportions, kPosition, kTarget };
 
 Loaded collate(sql::Rows rows) {
-  Loaded loaded{std::move(rows), {}, {}, {}};
+  Loaded loaded{std::move(rows), {}, {}, {}, {}};
   std::unordered_map<long_t, std::vector<std::pair<long long, long_t>>> links;  // position, target
   for (std::size_t row = 0; row < loaded.rows.size(); ++row) {
     const auto id = [&](Column column) { return std::stoi(loaded.rows.at(row, column)); };
@@ -127,12 +128,16 @@ Loaded collate(sql::Rows rows) {
   for (auto& [owner, found] : links) {
     std::ranges::sort(found);
     std::vector<long_t>& targets = loaded.targets[owner];
-    for (const auto& [position, target] : found) targets.push_back(target);
+    targets.reserve(found.size());
+    for (const auto& [position, target] : found) {
+      targets.push_back(target);
+      ++loaded.owners[target];
+    }
   }
   return loaded;
 }
 
-const Record& linked(Loaded& loaded, long_t id, int depth);
+Record linked(Loaded& loaded, long_t id, int depth);
 
 Record assemble(Loaded& loaded, long_t id, int depth) {
   // From hardware down to a specimen geometry there are four links.
@@ -143,6 +148,7 @@ Record assemble(Loaded& loaded, long_t id, int depth) {
   Record record{id, value(kKindName), value(kName), json::parse(value(kProperties)),
                 json::parse(value(kProportions))};
   if (const auto targets = loaded.targets.find(id); targets != loaded.targets.end()) {
+    record.links.reserve(targets->second.size());
     for (const long_t target : targets->second) {
       record.links.push_back(linked(loaded, target, depth + 1));
     }
@@ -152,7 +158,8 @@ Record assemble(Loaded& loaded, long_t id, int depth) {
 }
 
 /// The record of a target. One that several link to is assembled once, and then copied.
-const Record& linked(Loaded& loaded, long_t id, int depth) {
+Record linked(Loaded& loaded, long_t id, int depth) {
+  if (loaded.owners.at(id) == 1) return assemble(loaded, id, depth);
   if (const auto done = loaded.assembled.find(id); done != loaded.assembled.end()) {
     return done->second;
   }
