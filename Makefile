@@ -38,6 +38,7 @@ bench:
 	@scripts/progress.sh cmake --build --preset bench
 	@build/bench/bin/overhead --benchmark_min_time=0.05 --benchmark_repetitions=25 \
 	  --benchmark_enable_random_interleaving=true
+	@echo; build/bench/bin/store
 
 lint:
 	@scripts/setup.sh $(BUILD_PACKAGES) clang-tidy=clang-tidy

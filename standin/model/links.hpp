@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "vdb/types.hpp"
@@ -27,12 +29,39 @@ void remember(std::weak_ptr<Owner>& back, const std::weak_ptr<Owner>& owner) {
   back = owner;
 }
 
+/// Keeps the living owners in `back` once each, in the order in which they came first.
+template <class Owner>
+void tidy(std::vector<std::weak_ptr<Owner>>& back) {
+  // What to keep is settled first, so that a failed allocation leaves `back` as it was.
+  std::vector<bool> kept(back.size());
+  std::unordered_set<const Owner*> seen;
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    const std::shared_ptr<Owner> owner = back[i].lock();
+    kept[i] = owner && seen.insert(owner.get()).second;
+  }
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    if (!kept[i]) continue;
+    if (next != i) back[next] = std::move(back[i]);  // a weak_ptr moved onto itself may empty
+    ++next;
+  }
+  back.erase(back.begin() + static_cast<std::ptrdiff_t>(next), back.end());
+}
+
+// Looking through every earlier owner at each link would make N links to one target cost N * N.
+// So an owner comes in at the end unless it is the last one there, whoever reads `back` takes each
+// living owner once, and a full `back` is tidied, for as many pushes as came since the last time.
+// A living owner is one object, so its address tells it apart from the others that live.
 template <class Owner>
 void remember(std::vector<std::weak_ptr<Owner>>& back, const std::weak_ptr<Owner>& owner) {
-  std::erase_if(back, [](const auto& known) { return known.expired(); });
-  if (std::ranges::none_of(back, [&](const auto& known) { return same(known, owner); })) {
-    back.push_back(owner);
+  if (!back.empty() && same(back.back(), owner)) return;
+  if (back.size() == back.capacity()) {
+    tidy(back);
+    // Then at least half as many pushes come before the next tidying as this one looked through.
+    if (back.size() > back.capacity() / 2) back.reserve(2 * back.capacity());
   }
+  if (!back.empty() && same(back.back(), owner)) return;
+  back.push_back(owner);
 }
 
 template <class Owner>
@@ -91,12 +120,15 @@ std::vector<T> copies(const std::vector<std::shared_ptr<T>>& list) {
   return objects;
 }
 
-/// Copies of the owners that are still alive.
+/// Copies of the owners that are still alive, each once.
 template <class T>
 std::vector<T> copies(const std::vector<std::weak_ptr<T>>& back) {
   std::vector<std::shared_ptr<T>> alive;
+  std::unordered_set<const T*> seen;
   for (const auto& link : back) {
-    if (auto owner = link.lock()) alive.push_back(std::move(owner));
+    if (auto owner = link.lock(); owner && seen.insert(owner.get()).second) {
+      alive.push_back(std::move(owner));
+    }
   }
   return copies(alive);
 }

@@ -1,10 +1,10 @@
 // Between model objects and the one form in which all of them are stored.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vdb/model.hpp"
@@ -110,7 +110,7 @@ class Builder {
   void link(MultiPropertySet& /*without links*/, const Record& /*record*/) {}
 
  private:
-  std::map<long_t, std::shared_ptr<void>> built_;
+  std::unordered_map<long_t, std::shared_ptr<void>> built_;
 };
 
 }  // namespace Vantrel::VDB

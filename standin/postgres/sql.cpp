@@ -546,15 +546,33 @@ std::string lastError(const PGconn* connection) {
 
 std::string toHex(const std::string& bytes) {
   constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char byte : bytes) hex += {kDigits[(byte >> 4) & 15], kDigits[byte & 15]};
+  std::string hex(2 * bytes.size(), '0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    hex[2 * i] = kDigits[byte >> 4];
+    hex[2 * i + 1] = kDigits[byte & 15];
+  }
   return hex;
 }
 
 std::string fromHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  // The value of each byte that is a hexadecimal digit, of either case, and 16 for any other.
+  static const std::string kValues = [] {
+    std::string values(256, 16);
+    for (int digit = 0; digit < 16; ++digit) {
+      const auto lower = static_cast<unsigned char>("0123456789abcdef"[digit]);
+      values[lower] = values[static_cast<unsigned char>(std::toupper(lower))] =
+          static_cast<char>(digit);
+    }
+    return values;
+  }();
+  if (hex.size() % 2 != 0) throw std::invalid_argument("a hexadecimal text of odd length");
+  std::string bytes(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char high = kValues[static_cast<unsigned char>(hex[2 * i])];
+    const char low = kValues[static_cast<unsigned char>(hex[2 * i + 1])];
+    if (high == 16 || low == 16) throw std::invalid_argument("a hexadecimal text with a non-digit");
+    bytes[i] = static_cast<char>(high << 4 | low);
   }
   return bytes;
 }

@@ -1,7 +1,9 @@
 #include "standin/postgres/store.hpp"
 
+#include <algorithm>
 #include <cstdlib>
-#include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace Vantrel::VDB {
 namespace {
@@ -9,8 +11,8 @@ namespace {
 using nlohmann::json;
 using std::to_string;
 
-// A link holds its target back from deletion, so that a sweep cannot take an object from under a
-// transaction that has just linked to it. The comment on `objects` is the version of the tables.
+// A link holds its target back from deletion, so that a collection cannot take an object from under
+// a transaction that has just linked to it. The comment on `objects` is the version of the tables.
 constexpr char kTables[] = R"(
   CREATE TABLE IF NOT EXISTS @objects (
     id          integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -35,15 +37,40 @@ constexpr char kTables[] = R"(
     PRIMARY KEY (id, label));
   COMMENT ON TABLE @objects IS )";
 
-// Around a condition: the objects of the kind $1 that meet it and, if $2, all that they link to.
+// Most links may share an owner, or a target. From the statistics alone the planner would then
+// expect each object to have as many links as the most common one, and scan all links to find
+// those of a few. It takes an average of two instead, as for the tree that the links form, and
+// keeps the most common values that it sees. This holds from the next ANALYZE on.
+constexpr char kEstimates[] =
+    "ALTER TABLE @links ALTER owner SET (n_distinct = -0.5), ALTER target SET (n_distinct = -0.5)";
+
+// Around a condition on $2: the objects of the kind $1 that meet it and all that they link to,
+// then the links from each, a row apiece. Both are found by the identifiers that were reached, in
+// one index scan each, not by a query for each object: for that one the planner would scan every
+// link, once its statistics say that most links share an owner; nor by a join with what was
+// reached, whose size it can only guess. The order of the links is restored here, where sorting
+// them costs less than on a server that would spill them to disk.
 constexpr char kLoadBefore[] = R"(
   WITH RECURSIVE reached(id) AS (
     SELECT id FROM @objects WHERE kind = $1 AND )";
 constexpr char kLoadAfter[] = R"(
-    UNION SELECT target FROM @links JOIN reached ON owner = id WHERE $2)
-  SELECT id, kind, name, properties, proportions,
-    (SELECT json_agg(target ORDER BY position) FROM @links WHERE owner = id AND $2)
-  FROM @objects JOIN reached USING (id))";
+    UNION SELECT target FROM @links JOIN reached ON owner = id)
+  SELECT id, kind, name, properties, proportions, NULL, NULL FROM @objects
+  WHERE id = ANY(ARRAY(TABLE reached))
+  UNION ALL
+  SELECT owner, NULL, NULL, NULL, NULL, position, target FROM @links
+  WHERE owner = ANY(ARRAY(TABLE reached)))";
+// The same without what they link to.
+constexpr char kLoadAlone[] = R"(
+  SELECT id, kind, name, properties, proportions, NULL, NULL FROM @objects WHERE kind = $1 AND )";
+
+// Deletes the objects $1 that meet a condition, and gives what they linked to. The statement sees
+// the links as they were before it, and the deletion of the links from the objects waits until its
+// end. Its links are found by the identifiers themselves, whose links the planner can estimate.
+constexpr char kDropBefore[] = "WITH gone AS (DELETE FROM @objects WHERE id = ANY($1) ";
+constexpr char kDropAfter[] =
+    " RETURNING id) SELECT DISTINCT target FROM @links "
+    "WHERE owner = ANY($1) AND owner IN (SELECT id FROM gone)";
 
 bool isKnownByName(const std::string& kind) {
   return kind == kKind<Grade> || kind == kKind<Hardware> || kind == kKind<StandardTest> ||
@@ -66,15 +93,53 @@ std::string idsOf(const std::vector<Record>& records) {
   for (const Record& record : records) ids += (ids.empty() ? "" : ",") + to_string(record.id);
   return "{" + ids + "}";
 }
+/// The same of the first column.
+std::string idsOf(const sql::Rows& rows) {
+  std::string ids;
+  for (std::size_t row = 0; row < rows.size(); ++row) ids += (row ? "," : "") + rows.at(row);
+  return "{" + ids + "}";
+}
 
-/// The rows of a load, and the row of each object.
+/// The rows of a load: the row of each object, the objects in the order of storing, and the
+/// targets of each owner in order.
 struct Loaded {
   sql::Rows rows;
-  std::map<long_t, std::size_t> byId;
+  std::unordered_map<long_t, std::size_t> byId;
+  std::vector<long_t> stored;
+  std::unordered_map<long_t, std::vector<long_t>> targets;
+  std::unordered_map<long_t, int> owners;             // of each target
+  std::unordered_map<long_t, Record> assembled = {};  // of each target with several owners
 };
-enum Column { kId, kKindName, kName, kProperties, kProportions, kTargets };
+enum Column { kId, kKindName, kName, kProperties, kProportions, kPosition, kTarget };
 
-Record assemble(const Loaded& loaded, long_t id, int depth) {
+Loaded collate(sql::Rows rows) {
+  Loaded loaded{std::move(rows), {}, {}, {}, {}};
+  std::unordered_map<long_t, std::vector<std::pair<long long, long_t>>> links;  // position, target
+  for (std::size_t row = 0; row < loaded.rows.size(); ++row) {
+    const auto id = [&](Column column) { return std::stoi(loaded.rows.at(row, column)); };
+    if (loaded.rows.at(row, kPosition).empty()) {
+      loaded.byId[id(kId)] = row;
+      loaded.stored.push_back(id(kId));
+    } else {
+      links[id(kId)].emplace_back(std::stoll(loaded.rows.at(row, kPosition)), id(kTarget));
+    }
+  }
+  std::ranges::sort(loaded.stored);
+  for (auto& [owner, found] : links) {
+    std::ranges::sort(found);
+    std::vector<long_t>& targets = loaded.targets[owner];
+    targets.reserve(found.size());
+    for (const auto& [position, target] : found) {
+      targets.push_back(target);
+      ++loaded.owners[target];
+    }
+  }
+  return loaded;
+}
+
+Record linked(Loaded& loaded, long_t id, int depth);
+
+Record assemble(Loaded& loaded, long_t id, int depth) {
   // From hardware down to a specimen geometry there are four links.
   if (depth > 4) throw VDBexception("the stored links form a cycle");
   const auto value = [&, row = loaded.byId.at(id)](Column column) -> const std::string& {
@@ -82,13 +147,23 @@ Record assemble(const Loaded& loaded, long_t id, int depth) {
   };
   Record record{id, value(kKindName), value(kName), json::parse(value(kProperties)),
                 json::parse(value(kProportions))};
-  if (!value(kTargets).empty()) {
-    for (const json& target : json::parse(value(kTargets))) {
-      record.links.push_back(assemble(loaded, target.get<long_t>(), depth + 1));
+  if (const auto targets = loaded.targets.find(id); targets != loaded.targets.end()) {
+    record.links.reserve(targets->second.size());
+    for (const long_t target : targets->second) {
+      record.links.push_back(linked(loaded, target, depth + 1));
     }
   }
   record.groupLinks();
   return record;
+}
+
+/// The record of a target. One that several link to is assembled once, and then copied.
+Record linked(Loaded& loaded, long_t id, int depth) {
+  if (loaded.owners.at(id) == 1) return assemble(loaded, id, depth);
+  if (const auto done = loaded.assembled.find(id); done != loaded.assembled.end()) {
+    return done->second;
+  }
+  return loaded.assembled.emplace(id, assemble(loaded, id, depth)).first->second;
 }
 
 constexpr std::size_t kLongestName = 63;  // in bytes, the server's limit
@@ -162,13 +237,25 @@ bool Store::hasTables() const {
 }
 
 void Store::createMissingTables() const {
-  if (hasTables()) return;
+  // Tables made before the estimates were set get them, from their owner.
+  constexpr char kWithoutEstimates[] =
+      "SELECT FROM pg_class JOIN pg_attribute ON attrelid = pg_class.oid "
+      "WHERE pg_class.oid = (quote_ident($1) || '.links')::regclass "
+      "AND attname IN ('owner', 'target') AND attoptions IS NULL "
+      "AND pg_has_role(relowner, 'USAGE')";
+  const auto lacksEstimates = [&] { return !run(kWithoutEstimates, {schema_}).empty(); };
+  if (hasTables() && !lacksEstimates()) return;
   atomically([&] {
     run("SELECT pg_advisory_xact_lock(hashtext($1))", {schema_});  // one creator at a time
     if (!hasSchema()) {
       sql::run(connection_, "CREATE SCHEMA " + sql::quoteIdentifier(connection_, schema_));
     }
-    run(kTables + ("'" + to_string(kVersion) + "'"));
+    if (!hasTables()) {
+      run(kTables + ("'" + to_string(kVersion) + "'"));
+      run(kEstimates);
+    } else if (lacksEstimates()) {
+      run(kEstimates);
+    }
   });
 }
 
@@ -186,29 +273,39 @@ std::vector<Record> Store::all(const std::string& kind, bool links) const {
 
 std::vector<Record> Store::named(const std::string& kind, const std::string& name,
                                  bool links) const {
-  return load(kind, links, "name = $3", {name});
+  return load(kind, links, "name = $2", {name});
 }
 
 std::vector<Record> Store::numbered(const std::string& kind, long_t id) const {
-  return load(kind, true, "id = $3", {to_string(id)});
+  return load(kind, true, "id = $2", {to_string(id)});
 }
 
-Record Store::require(const std::string& kind, const std::string& name) const {
-  std::vector<Record> found = named(kind, name);
+std::vector<long_t> Store::targets(long_t owner, const std::string& kind) const {
+  const sql::Rows found =
+      run("SELECT target FROM @links JOIN @objects ON id = target "
+          "WHERE owner = $1 AND kind = $2 ORDER BY position",
+          {to_string(owner), kind});
+  std::vector<long_t> ids;
+  for (std::size_t row = 0; row < found.size(); ++row) ids.push_back(std::stoi(found.at(row)));
+  return ids;
+}
+
+Record Store::require(const std::string& kind, const std::string& name, bool links) const {
+  std::vector<Record> found = named(kind, name, links);
   if (found.empty()) throw VDBexception("no " + kind + " '" + name + "' is stored");
   return std::move(found.front());
 }
 
 std::vector<Record> Store::load(const std::string& kind, bool links, const std::string& condition,
                                 sql::Params params) const {
-  params.insert(params.begin(), {kind, to_string(links)});
-  Loaded loaded{run(kLoadBefore + condition + kLoadAfter, params), {}};
-  for (std::size_t row = 0; row < loaded.rows.size(); ++row) {
-    loaded.byId[std::stoi(loaded.rows.at(row, kId))] = row;
-  }
+  params.insert(params.begin(), kind);
+  Loaded loaded =
+      collate(run(links ? kLoadBefore + condition + kLoadAfter : kLoadAlone + condition, params));
   std::vector<Record> records;
-  for (const auto& [id, row] : loaded.byId) {
-    if (loaded.rows.at(row, kKindName) == kind) records.push_back(assemble(loaded, id, 0));
+  for (const long_t id : loaded.stored) {
+    if (loaded.rows.at(loaded.byId.at(id), kKindName) == kind) {
+      records.push_back(assemble(loaded, id, 0));
+    }
   }
   return records;
 }
@@ -220,11 +317,17 @@ long_t Store::insert(const Record& record, const std::string& ownerKind, long_t 
       id = put(record, true);
       return;
     }
-    const std::vector<Record> owners = numbered(ownerKind, owner);
-    if (owners.empty()) {
+    // A row of the owner is enough: its links are kept from deletion by the new link.
+    if (run("SELECT FROM @objects WHERE id = $1 AND kind = $2", {to_string(owner), ownerKind})
+            .empty()) {
       throw VDBexception("no " + ownerKind + " has the identifier " + to_string(owner));
     }
-    if (isSingle(record.kind)) unlink(owner, owners.front().linked(record.kind));
+    if (isSingle(record.kind)) {
+      collect(
+          run("DELETE FROM @links USING @objects "
+              "WHERE owner = $1 AND target = id AND kind = $2 RETURNING target",
+              {to_string(owner), record.kind}));
+    }
     id = put(record, false);
     link(owner, id);
   });
@@ -234,9 +337,11 @@ long_t Store::insert(const Record& record, const std::string& ownerKind, long_t 
 long_t Store::put(const Record& record, bool onItsOwn) const {
   const bool byName = isKnownByName(record.kind);
   if (isShared(record.kind)) {
-    for (const Record& stored : named(record.kind, record.name)) {
-      const std::string taken = record.kind + " '" + record.name + "' is already stored";
-      if (byName && onItsOwn) throw VDBexception(taken);
+    const std::string taken = record.kind + " '" + record.name + "' is already stored";
+    // Alone, it may not be stored at all: whatever is stored, its links need not be read.
+    const bool alone = byName && onItsOwn;
+    for (const Record& stored : named(record.kind, record.name, !alone)) {
+      if (alone) throw VDBexception(taken);
       if (stored == record) return stored.id;
       if (byName) throw VDBexception(taken + " with other content");
     }
@@ -258,24 +363,25 @@ void Store::link(long_t owner, long_t target) const {
 void Store::remove(const std::vector<Record>& records) const {
   atomically([&] {
     run("DELETE FROM @links WHERE target = ANY($1)", {idsOf(records)});
-    run("DELETE FROM @objects WHERE id = ANY($1)", {idsOf(records)});
-    sweep();
+    collect(run(kDropBefore + std::string(kDropAfter), {idsOf(records)}));
   });
 }
 
 void Store::unlink(long_t owner, const std::vector<Record>& targets) const {
   atomically([&] {
-    run("DELETE FROM @links WHERE owner = $1 AND target = ANY($2)",
-        {to_string(owner), idsOf(targets)});
-    sweep();
+    collect(run("DELETE FROM @links WHERE owner = $1 AND target = ANY($2) RETURNING target",
+                {to_string(owner), idsOf(targets)}));
   });
 }
 
-void Store::sweep() const {
-  constexpr char kOrphans[] =
-      "DELETE FROM @objects WHERE NOT kept AND NOT EXISTS (SELECT FROM @links WHERE target = id) "
-      "RETURNING id";
-  while (!run(kOrphans).empty()) continue;  // each round frees the next level down
+void Store::collect(const sql::Rows& unlinked) const {
+  const std::string orphans = kDropBefore +
+                              std::string(
+                                  "AND NOT kept AND NOT EXISTS "
+                                  "(SELECT FROM @links WHERE target = id)") +
+                              kDropAfter;
+  // Each round frees the next level down, from what the one before unlinked.
+  for (std::string ids = idsOf(unlinked); ids != "{}";) ids = idsOf(run(orphans, {ids}));
 }
 
 }  // namespace Vantrel::VDB

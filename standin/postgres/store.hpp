@@ -45,8 +45,10 @@ class Store {
   std::vector<Record> named(const std::string& kind, const std::string& name,
                             bool links = true) const;
   std::vector<Record> numbered(const std::string& kind, long_t id) const;
+  /// The identifiers of the objects of a kind that `owner` links to, in the order of linking.
+  std::vector<long_t> targets(long_t owner, const std::string& kind) const;
   /// The first of that name; throws if there is none.
-  Record require(const std::string& kind, const std::string& name) const;
+  Record require(const std::string& kind, const std::string& name, bool links = true) const;
 
   /// Stores a record, and links it to the object `owner` of the kind `ownerKind` unless that is 0.
   long_t insert(const Record& record, const std::string& ownerKind = "", long_t owner = 0) const;
@@ -55,7 +57,7 @@ class Store {
   void remove(const std::vector<Record>& records) const;
   void removeAll(const std::string& kind) const { remove(all(kind, false)); }
   void removeNamed(const std::string& kind, const std::string& name) const {
-    remove({require(kind, name)});
+    remove({require(kind, name, false)});
   }
   /// Deletes the links from `owner` to `targets`, and what was stored only through them.
   void unlink(long_t owner, const std::vector<Record>& targets) const;
@@ -65,7 +67,10 @@ class Store {
                            sql::Params params) const;
   long_t put(const Record& record, bool onItsOwn) const;
   void link(long_t owner, long_t target) const;
-  void sweep() const;
+  /// Deletes, of the objects in the first column of `unlinked`, those that nothing links to and
+  /// that are not kept, and so on down what they linked to. It touches only what it deletes and
+  /// the links to and from it.
+  void collect(const sql::Rows& unlinked) const;
 
   PGconn* connection_;
   std::string schema_;

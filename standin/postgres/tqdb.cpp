@@ -124,7 +124,7 @@ void TQDB::checkIfGradeMatchingExisting(std::shared_ptr<const Grade> grade) {
 }
 
 long_t TQDB::component_id_from_Tradename(const std::string& name) {
-  return Store(*this).require(kKind<Grade>, name).id;
+  return Store(*this).require(kKind<Grade>, name, false).id;
 }
 
 std::map<std::string, int> TQDB::getMicrostructureIdForGrade(const std::string& grade) {
@@ -205,7 +205,7 @@ void TQDB::deleteSpecimenGeometry(const std::string& name) {
 }
 
 long_t TQDB::id_from_SpecimenGeometryName(const std::string& name) {
-  return Store(*this).require(kKind<SpecimenGeometry>, name).id;
+  return Store(*this).require(kKind<SpecimenGeometry>, name, false).id;
 }
 
 std::string TQDB::getSpecimenGeometryLoid(const std::string& name) {
@@ -241,11 +241,8 @@ void TQDB::selectTest(std::shared_ptr<Test> test) {
 }
 
 std::vector<long_t> TQDB::selectAllTests(const std::string& grade) {
-  std::vector<long_t> ids;
-  for (const Record& test : Store(*this).require(kKind<Grade>, grade).linked(kKind<Test>)) {
-    ids.push_back(test.id);
-  }
-  return ids;
+  const Store store(*this);
+  return store.targets(store.require(kKind<Grade>, grade, false).id, kKind<Test>);
 }
 
 long_t TQDB::insertMicrostructure(std::shared_ptr<const Microstructure> microstructure,

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "tests/support/graph.hpp"
+#include "tests/support/timing.hpp"
 #include "vdb/vdb.hpp"
 
 namespace caller {
@@ -92,6 +93,29 @@ TEST_F(Links, AnUpwardLinkEndsWithItsOwnerOrItsReplacement) {
   grade.reset();
   EXPECT_EQ(invoke<Handle>("Test_associatedGrade", test), nullptr);
   EXPECT_EQ(names_in(own("grade_vector", "Material_grades", material), "Grade"), Texts{});
+}
+
+TEST_F(Links, OwnersOfOneTargetAreKeptOnceEachAtACostInProportionToTheirNumber) {
+  const Owner other = create("Grade", "other");
+  for (const Owner* owner : {&other, static_cast<const Owner*>(&grade), &other}) {
+    invoke("Grade_associatedSupplier__SWIG_0", *owner, supplier);
+  }
+  EXPECT_EQ(names_in(own("grade_vector", "Supplier_grades", supplier), "Grade"),
+            (Texts{"blend", "other"}));
+
+  // Looking through the earlier owners at each link would make 16 times as many cost 256 times.
+  const auto linking = [](int count) {
+    return fastest(5, [count] {
+      const Owner target = create("Supplier", "shared");
+      std::vector<Owner> owners;
+      for (int i = 0; i < count; ++i) {
+        owners.push_back(create("Grade", "g"));
+        invoke("Grade_associatedSupplier__SWIG_0", owners.back(), target);
+      }
+    });
+  };
+  const double few = linking(2'000);
+  EXPECT_LT(linking(32'000), 48 * few) << few;
 }
 
 TEST_F(Links, SingleLinksAreTestedAndRemoved) {

@@ -2,8 +2,10 @@
 #include <fstream>
 #include <limits>
 
+#include "tests/standin/copies.hpp"
 #include "tests/standin/server.hpp"
 #include "tests/support/graph.hpp"
+#include "tests/support/timing.hpp"
 #include "vdb/vdb.hpp"
 
 namespace caller {
@@ -361,6 +363,78 @@ TEST_F(Storage, ImportsReachTheResultTables) {
   }
   text("TQDB_getKey", db, 3);
   EXPECT_TRUE(failed_with("no column 3"));
+}
+
+TEST_F(Storage, ACallCostsInProportionToWhatItTouchesOnceTheServerHasItsStatistics) {
+  const int owner = id("insertGrade", create("Grade", "owner"));
+  const int first = id("insertTest__SWIG_0", create("Test", "pull 0"), owner);
+  id("insertGrade", create("Grade", "beside"));
+  const Owner extra = create("Test", "extra");
+  const Owner lone = create("Grade", "lone");
+  // As tables that an older stand-in made have them; a connection mends them.
+  server->query("ALTER TABLE " + quoted(schema()) +
+                ".links ALTER owner RESET (n_distinct), ALTER target RESET (n_distinct)");
+  const Owner mended = connect();
+  // The load of what is linked, the check of an owner and the collection of what a deletion leaves
+  // (an unlink's too) once cost as much as all that was stored, or more.
+  const struct {
+    const char* call;
+    std::function<void()> run;
+    std::function<void()> prepare;
+    double growth;  // with 50 times as many tests
+  } cases[] = {
+      {"selectGrade", [&] { own("Grade", "TQDB_selectGrade__SWIG_1", mended, "owner"); }, [] {},
+       50},
+      {"selectGrade beside", [&] { own("Grade", "TQDB_selectGrade__SWIG_1", mended, "beside"); },
+       [] {}, 1},
+      {"insertTest", [&] { invoke<int>("TQDB_insertTest__SWIG_0", mended, extra, owner); }, [] {},
+       1},
+      {"deleteGrade", [&] { invoke("TQDB_deleteGrade", mended, lone); },
+       [&] { invoke<int>("TQDB_insertGrade", mended, lone); }, 1},
+  };
+  std::vector<double> seconds[std::size(cases)];
+  int stored = 1;
+  for (const int size : {400, 20'000}) {
+    server->query(copies(schema(), first, "pull ", stored, size - stored, owner));
+    server->query("ANALYZE");
+    stored = size;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      seconds[i].push_back(fastest(5, cases[i].run, cases[i].prepare));
+      EXPECT_EQ(raised(), "") << cases[i].call;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_LT(seconds[i][1], 3 * cases[i].growth * seconds[i][0])
+        << cases[i].call << " took " << seconds[i][0] << " s, then " << seconds[i][1] << " s";
+  }
+  // Each size's rows, and the five tests that each size added.
+  EXPECT_EQ(number("long_vector_size", own("long_vector", "TQDB_selectAllTests", db, "owner")),
+            20'000U + 2 * 5);
+}
+
+TEST_F(Storage, StoredContentIsDecodedFromHexadecimalDigitsOfEitherCaseOnly) {
+  const TemporaryDirectory directory;
+  std::ofstream(directory / "drawing") << "drawn";
+  vdb::Grade& source = *cell<vdb::Grade>(grade);
+  source.insertLargeObjectProperty("files", "drawing", directory / "drawing");
+  source.range()["files"][0].convertToLOtext();
+  id("insertGrade", grade);
+  for (const auto& [stored, content] :
+       {std::pair{"0aFf", "\n\xff"}, {"", ""}, {"0g", ""}, {"abc", ""}, {"-1", ""}, {" f", ""}}) {
+    server->query("UPDATE " + quoted(schema()) +
+                  ".objects SET properties = jsonb_set(properties, '{files,0,content}', '\"" +
+                  stored + "\"') WHERE kind = 'grade'");
+    const Owner read = own("Grade", "TQDB_selectGrade__SWIG_1", db, "blend");
+    if (*stored && !*content) {
+      EXPECT_EQ(read.get(), nullptr) << stored;
+      EXPECT_TRUE(raised().starts_with("ArgumentOutOfRange(a hexadecimal text")) << stored;
+      continue;
+    }
+    EXPECT_EQ(text("Property_LOtext", own("Property", "MultiPropertySet_getProperty",
+                                          properties(read), "files", "drawing")),
+              content)
+        << stored;
+  }
 }
 
 }  // namespace
