@@ -8,19 +8,16 @@
 namespace Vantrel::VDB {
 namespace {
 
+/// The stored hardware of that name, without what it links to.
 std::vector<Record> stored(const Store& store, const std::shared_ptr<const Hardware>& hardware) {
-  return store.named(kKind<Hardware>, links::require(hardware, "hardware").name());
+  return store.named(kKind<Hardware>, links::require(hardware, "hardware").name(), false);
 }
 
 /// Unlinks the grade of that name, or all of them.
 bool unlinkGrades(const Store& store, const std::shared_ptr<const Hardware>& hardware,
                   const std::optional<std::string>& name) {
   const std::vector<Record> owners = stored(store, hardware);
-  if (owners.empty()) return false;
-  std::vector<Record> grades = owners.front().linked(kKind<Grade>);
-  if (name) std::erase_if(grades, [&](const Record& grade) { return grade.name != name; });
-  store.unlink(owners.front().id, grades);
-  return !grades.empty();
+  return !owners.empty() && store.unlink(owners.front().id, kKind<Grade>, name);
 }
 
 }  // namespace

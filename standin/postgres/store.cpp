@@ -322,12 +322,7 @@ long_t Store::insert(const Record& record, const std::string& ownerKind, long_t 
             .empty()) {
       throw VDBexception("no " + ownerKind + " has the identifier " + to_string(owner));
     }
-    if (isSingle(record.kind)) {
-      collect(
-          run("DELETE FROM @links USING @objects "
-              "WHERE owner = $1 AND target = id AND kind = $2 RETURNING target",
-              {to_string(owner), record.kind}));
-    }
+    if (isSingle(record.kind)) unlink(owner, record.kind);
     id = put(record, false);
     link(owner, id);
   });
@@ -367,11 +362,21 @@ void Store::remove(const std::vector<Record>& records) const {
   });
 }
 
-void Store::unlink(long_t owner, const std::vector<Record>& targets) const {
+bool Store::unlink(long_t owner, const std::string& kind,
+                   const std::optional<std::string>& name) const {
+  // By name, the links are found from the few objects of that name, not from all of the owner's.
+  const std::string statement =
+      "DELETE FROM @links USING @objects WHERE owner = $1 AND target = id AND kind = $2" +
+      std::string(name ? " AND name = $3" : "") + " RETURNING target";
+  sql::Params params = {to_string(owner), kind};
+  if (name) params.push_back(*name);
+  bool unlinked = false;
   atomically([&] {
-    collect(run("DELETE FROM @links WHERE owner = $1 AND target = ANY($2) RETURNING target",
-                {to_string(owner), idsOf(targets)}));
+    const sql::Rows targets = run(statement, params);
+    unlinked = targets.size() != 0;
+    collect(targets);
   });
+  return unlinked;
 }
 
 void Store::collect(const sql::Rows& unlinked) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ class Store {
   void removeNamed(const std::string& kind, const std::string& name) const {
     remove({require(kind, name, false)});
   }
-  /// Deletes the links from `owner` to `targets`, and what was stored only through them.
-  void unlink(long_t owner, const std::vector<Record>& targets) const;
+  /// Deletes the links from `owner` to the objects of a kind, or to those of that name alone, and
+  /// what was stored only through them. Gives whether there were any.
+  bool unlink(long_t owner, const std::string& kind,
+              const std::optional<std::string>& name = std::nullopt) const;
 
  private:
   std::vector<Record> load(const std::string& kind, bool links, const std::string& condition,

@@ -371,12 +371,18 @@ TEST_F(Storage, ACallCostsInProportionToWhatItTouchesOnceTheServerHasItsStatisti
   id("insertGrade", create("Grade", "beside"));
   const Owner extra = create("Test", "extra");
   const Owner lone = create("Grade", "lone");
+  invoke<int>("KPDB_insertHardware", kpdb, hardware);  // with its grade
+  const std::string in = quoted(schema()) + ".objects WHERE kind = ";
+  const std::string press = server->query("SELECT id FROM " + in + "'hardware'").at(0);
+  const int blend =
+      std::stoi(server->query("SELECT id FROM " + in + "'grade' AND name = 'blend'").at(0));
   // As tables that an older stand-in made have them; a connection mends them.
   server->query("ALTER TABLE " + quoted(schema()) +
                 ".links ALTER owner RESET (n_distinct), ALTER target RESET (n_distinct)");
   const Owner mended = connect();
   // The load of what is linked, the check of an owner and the collection of what a deletion leaves
-  // (an unlink's too) once cost as much as all that was stored, or more.
+  // (an unlink's too) once cost as much as all that was stored, or more; the deletion of one
+  // association, as much as all that its owner held.
   const struct {
     const char* call;
     std::function<void()> run;
@@ -391,11 +397,21 @@ TEST_F(Storage, ACallCostsInProportionToWhatItTouchesOnceTheServerHasItsStatisti
        1},
       {"deleteGrade", [&] { invoke("TQDB_deleteGrade", mended, lone); },
        [&] { invoke<int>("TQDB_insertGrade", mended, lone); }, 1},
+      {"deleteHardwareGradeAssociation",
+       [&] {
+         EXPECT_EQ(number("KPDB_deleteHardwareGradeAssociation", kpdb, hardware, "blend 1"), 1U);
+       },
+       [&] {
+         server->query("INSERT INTO " + quoted(schema()) + ".links (owner, target) SELECT " +
+                       press + ", id FROM " + in + "'grade' AND name = 'blend 1'");
+       },
+       1},
   };
   std::vector<double> seconds[std::size(cases)];
   int stored = 1;
   for (const int size : {400, 20'000}) {
     server->query(copies(schema(), first, "pull ", stored, size - stored, owner));
+    server->query(copies(schema(), blend, "blend ", stored, size - stored, std::stoi(press)));
     server->query("ANALYZE");
     stored = size;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
