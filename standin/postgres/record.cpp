@@ -95,6 +95,8 @@ bool Record::operator==(const Record& other) const {
 }
 
 void Record::groupLinks() {
+  // Links mostly come grouped already, many of one kind, which a sort would move all the same.
+  if (std::ranges::is_sorted(links, {}, &Record::kind)) return;
   std::ranges::stable_sort(links, {}, &Record::kind);
 }
 
