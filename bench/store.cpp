@@ -2,10 +2,12 @@
 // 10,000 and 100,000 stored rows, and shows how much each grows from one size to the next.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,10 +23,10 @@ using namespace caller;
 constexpr int kSizes[] = {1'000, 10'000, 100'000};
 constexpr int kLargeObjectBytesPerRow = 640;  // so 64 MB at the largest size
 
-/// More runs where they take moments, so that the fastest of them is seldom one that the rest of
-/// the machine held up.
+/// As many runs at each size but the last, whose runs take seconds, so that the fastest of them is
+/// seldom one that the rest of the machine held up, and no size gains from having more.
 int runs(int size) {
-  return size < 10'000 ? 15 : size < 100'000 ? 9 : 3;
+  return size < 100'000 ? 15 : 5;
 }
 
 /// Throws with what an export raised, if anything.
@@ -155,7 +157,9 @@ void measure() {
        }},
   };
 
-  Progress progress(std::size(kSizes) * calls.size());
+  std::size_t rounds = 0;
+  for (const int size : kSizes) rounds += static_cast<std::size_t>(runs(size));
+  Progress progress(rounds);
   int stored = 1;  // of each: the test and the grade above
   for (const int size : kSizes) {
     run(server, copies("tests", test, "pull ", stored, size - stored, owner));
@@ -163,16 +167,25 @@ void measure() {
     stored = size;
     content.assign(static_cast<std::size_t>(size) * kLargeObjectBytesPerRow, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
-    run(server, "ANALYZE");  // as autovacuum would have, before any call
-    for (Call& call : calls) {
-      progress.next(call.name + " at " + std::to_string(size));
-      call.seconds.push_back(fastest(
-          runs(size),
-          [&] {
-            call.run();
-            check(call.name);
-          },
-          call.prepare));
+    // As autovacuum would have, before any call, and with nothing of it left for the server to do
+    // while the calls run.
+    run(server, "VACUUM ANALYZE");
+    run(server, "CHECKPOINT");
+    // Round after round of every call, so that a spell in which the machine is busy slows a run of
+    // each, not every run of one.
+    for (Call& call : calls) call.seconds.push_back(std::numeric_limits<double>::infinity());
+    for (int round = 0; round < runs(size); ++round) {
+      progress.next("round " + std::to_string(round + 1) + " at " + std::to_string(size));
+      for (Call& call : calls) {
+        const double seconds = fastest(
+            1,
+            [&] {
+              call.run();
+              check(call.name);
+            },
+            call.prepare);
+        call.seconds.back() = std::min(call.seconds.back(), seconds);
+      }
     }
     forget_object();
   }
