@@ -191,7 +191,7 @@ void measure() {
   }
   progress.end();
 
-  std::printf("%-44s%12s%12s%7s%12s%7s\n", "", "1,000", "10,000", "", "100,000", "");
+  std::printf("%-44s%12s%12s%7s%12s\n", "", "1,000", "10,000", "", "100,000");
   for (const Call& call : calls) {
     std::printf("%-44s%12s", call.name.c_str(), milliseconds(call.seconds[0]).c_str());
     for (std::size_t i = 1; i < call.seconds.size(); ++i) {
