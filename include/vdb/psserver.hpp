@@ -19,7 +19,8 @@ namespace Vantrel::VDB {
 /// sticky one only on the way to an entry of root's), and each link on the way is root's, in a
 /// directory of root's. As for the system, ".." leads to the parent of the directory that the path
 /// has reached, where a link has led too. Root makes no missing directory inside another account's.
-/// Its owner must have an account, and may search each directory on the way.
+/// Its owner must have an account, and may search each directory on the way. A caller who is not
+/// root takes only a data directory of its own account.
 ///
 /// The stand-in's own connections to the local server, through that socket, name every setting of
 /// libpq: its PG* variables change neither where they go nor how they log in. A service named in
