@@ -103,19 +103,22 @@ TEST_F(Links, OwnersOfOneTargetAreKeptOnceEachAtACostInProportionToTheirNumber) 
   EXPECT_EQ(names_in(own("grade_vector", "Supplier_grades", supplier), "Grade"),
             (Texts{"blend", "other"}));
 
-  // Looking through the earlier owners at each link would make 16 times as many cost 256 times.
-  const auto linking = [](int count) {
-    return fastest(5, [count] {
-      const Owner target = create("Supplier", "shared");
-      std::vector<Owner> owners;
-      for (int i = 0; i < count; ++i) {
+  // Many owners of one target cost what as many owners of a target each do. Looking through the
+  // earlier owners at each link would make 40,000 of them cost several times more.
+  const auto linking = [](bool shared) {
+    return fastest(3, [shared] {
+      const Owner one = create("Supplier", "shared");
+      std::vector<Owner> owners;  // all alive, so that none of them expires
+      std::vector<Owner> targets;
+      for (int i = 0; i < 40'000; ++i) {
         owners.push_back(create("Grade", "g"));
-        invoke("Grade_associatedSupplier__SWIG_0", owners.back(), target);
+        targets.push_back(create("Supplier", "own"));
+        invoke("Grade_associatedSupplier__SWIG_0", owners.back(), shared ? one : targets.back());
       }
     });
   };
-  const double few = linking(2'000);
-  EXPECT_LT(linking(32'000), 48 * few) << few;
+  const double apart = linking(false);
+  EXPECT_LT(linking(true), 2 * apart) << apart;
 }
 
 TEST_F(Links, SingleLinksAreTestedAndRemoved) {
