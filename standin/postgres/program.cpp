@@ -475,7 +475,7 @@ Outcome run(Program program, seconds limit) {
     keeper = startProcess(process, 0);
     if (keeper == 0) keep(launch);
   }
-  check(keeper, "clone3");
+  check(keeper, "clone");
   Running running(Descriptor(process), std::move(orders), file, account);
 
   // Until the child ends: what it starts may keep the pipe open for longer, and wait on something

@@ -71,7 +71,15 @@ inline pid_t startProcess(int& process, int signal) {
   arguments.flags = CLONE_PIDFD;
   arguments.pidfd = reinterpret_cast<std::uintptr_t>(&process);
   arguments.exit_signal = static_cast<decltype(arguments.exit_signal)>(signal);
-  return static_cast<pid_t>(syscall(SYS_clone3, &arguments, sizeof arguments));
+  const auto made = static_cast<pid_t>(syscall(SYS_clone3, &arguments, sizeof arguments));
+  if (made != -1 || errno != ENOSYS) return made;
+  // A filter of system calls may answer clone3 so, as the default ones of container runtimes do,
+  // and so do tools that run a program in their own emulation of the system. The older call does
+  // the same, with the signal in the lowest byte of its flags and the descriptor in its third
+  // argument.
+  const auto flags =
+      static_cast<unsigned long>(CLONE_PIDFD) | (static_cast<unsigned>(signal) & 0xffU);
+  return static_cast<pid_t>(syscall(SYS_clone, flags, nullptr, &process, nullptr, nullptr));
 }
 
 /// Waits for the end of a child that `startProcess` made, whatever its end sends, and reaps it;

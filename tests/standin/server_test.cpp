@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
 #include <linux/ioprio.h>
 #include <linux/keyctl.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -600,6 +603,30 @@ TEST_F(TestServer, TheHostsHandlingOfSIGCHLDTakesNothingOfTheStandInsAndItsOwnCh
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << what;
     }
   }
+}
+
+/// Lets every later clone3 of this process, of any thread, fail as on a system without it, as the
+/// default filters of container runtimes make it fail. Nothing takes that back.
+bool refuse_clone3() {
+  std::array<sock_filter, 4> program = {{
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
+      {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, SYS_clone3},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ERRNO | ENOSYS},
+      {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+  }};
+  const sock_fprog filter = {program.size(), program.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
+}
+
+TEST_F(TestServer, WhereClone3FailsAsItWouldWithoutItTheProgramsStartAllTheSame) {
+  const Server server;
+  ASSERT_TRUE(refuse_clone3());
+  int made = -1;
+  ASSERT_EQ(syscall(SYS_clone3, &made, 0), -1);
+  ASSERT_EQ(errno, ENOSYS);
+  EXPECT_EQ(invoke<int>("PSserver_startLocalServer__SWIG_1", server.control), 0) << server.error();
+  EXPECT_EQ(invoke<int>("PSserver_stopLocalServer__SWIG_1", server.control), 0) << server.error();
 }
 
 /// Whether the tests' clean-up, run on `folder`, succeeds within ten seconds.
