@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -29,35 +28,33 @@ void remember(std::weak_ptr<Owner>& back, const std::weak_ptr<Owner>& owner) {
   back = owner;
 }
 
-/// Keeps the living owners in `back` once each, in the order in which they came first.
+/// The owners in `back` that are still alive, each once, in the order in which they came first. A
+/// living owner is one object, so its address tells it apart from the others that live.
 template <class Owner>
-void tidy(std::vector<std::weak_ptr<Owner>>& back) {
-  // What to keep is settled first, so that a failed allocation leaves `back` as it was.
-  std::vector<bool> kept(back.size());
+std::vector<std::shared_ptr<Owner>> living(const std::vector<std::weak_ptr<Owner>>& back) {
+  std::vector<std::shared_ptr<Owner>> alive;
   std::unordered_set<const Owner*> seen;
-  for (std::size_t i = 0; i < back.size(); ++i) {
-    const std::shared_ptr<Owner> owner = back[i].lock();
-    kept[i] = owner && seen.insert(owner.get()).second;
+  for (const auto& link : back) {
+    if (auto owner = link.lock(); owner && seen.insert(owner.get()).second) {
+      alive.push_back(std::move(owner));
+    }
   }
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < back.size(); ++i) {
-    if (!kept[i]) continue;
-    if (next != i) back[next] = std::move(back[i]);  // a weak_ptr moved onto itself may empty
-    ++next;
-  }
-  back.erase(back.begin() + static_cast<std::ptrdiff_t>(next), back.end());
+  return alive;
 }
 
 // Looking through every earlier owner at each link would make N links to one target cost N * N.
 // So an owner comes in at the end unless it is the last one there, whoever reads `back` takes each
-// living owner once, and a full `back` is tidied, for as many pushes as came since the last time.
-// A living owner is one object, so its address tells it apart from the others that live.
+// living owner once, and a full `back` keeps only those, for as many pushes as came since the last
+// time.
 template <class Owner>
 void remember(std::vector<std::weak_ptr<Owner>>& back, const std::weak_ptr<Owner>& owner) {
   if (!back.empty() && same(back.back(), owner)) return;
   if (back.size() == back.capacity()) {
-    tidy(back);
-    // Then at least half as many pushes come before the next tidying as this one looked through.
+    // What to keep is settled first, so that a failed allocation leaves `back` as it was; it then
+    // fits within the capacity that `back` has, which cannot fail.
+    const std::vector<std::shared_ptr<Owner>> alive = living(back);
+    back.assign(alive.begin(), alive.end());
+    // Then at least half as many pushes come before the next time as this one looked through.
     if (back.size() > back.capacity() / 2) back.reserve(2 * back.capacity());
   }
   if (!back.empty() && same(back.back(), owner)) return;
@@ -123,14 +120,7 @@ std::vector<T> copies(const std::vector<std::shared_ptr<T>>& list) {
 /// Copies of the owners that are still alive, each once.
 template <class T>
 std::vector<T> copies(const std::vector<std::weak_ptr<T>>& back) {
-  std::vector<std::shared_ptr<T>> alive;
-  std::unordered_set<const T*> seen;
-  for (const auto& link : back) {
-    if (auto owner = link.lock(); owner && seen.insert(owner.get()).second) {
-      alive.push_back(std::move(owner));
-    }
-  }
-  return copies(alive);
+  return copies(living(back));
 }
 
 }  // namespace Vantrel::VDB::links
