@@ -77,11 +77,15 @@ DataDirectory::~DataDirectory() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::optional<unsigned> portNumber(std::string_view text) {
+std::optional<unsigned> toNumber(std::string_view text) {
   unsigned number = 0;
   const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
-  const bool whole = error == std::errc() && end == text.end();
-  return whole && number >= 1 && number <= kLastPort ? std::optional(number) : std::nullopt;
+  return error == std::errc() && end == text.end() ? std::optional(number) : std::nullopt;
+}
+
+std::optional<unsigned> portNumber(std::string_view text) {
+  const std::optional<unsigned> number = toNumber(text);
+  return number && *number >= 1 && *number <= kLastPort ? number : std::nullopt;
 }
 
 void DataDirectory::start(const std::string& port) const {

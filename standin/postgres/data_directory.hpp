@@ -16,6 +16,9 @@ namespace Vantrel::VDB {
 
 inline constexpr unsigned kLastPort = 65535;
 
+/// The number that the whole text spells in decimal, if any.
+std::optional<unsigned> toNumber(std::string_view text);
+
 /// The port that the whole text spells as a decimal number, from 1 to kLastPort, if any.
 std::optional<unsigned> portNumber(std::string_view text);
 

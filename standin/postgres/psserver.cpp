@@ -1,23 +1,14 @@
 #include "vdb/psserver.hpp"
 
-#include <charconv>
 #include <compare>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "standin/postgres/data_directory.hpp"
 #include "standin/postgres/store.hpp"
 
 namespace Vantrel::VDB {
 namespace {
-
-/// The number that the whole text spells, if any.
-std::optional<unsigned> toNumber(std::string_view text) {
-  unsigned number = 0;
-  const auto [end, error] = std::from_chars(text.begin(), text.end(), number);
-  return error == std::errc() && end == text.end() ? std::optional(number) : std::nullopt;
-}
 
 std::vector<unsigned> toVersion(const std::string& text) {
   std::vector<unsigned> numbers;
