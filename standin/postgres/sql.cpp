@@ -448,7 +448,8 @@ std::string take(PGconn* connection, char* text) {
 }  // namespace
 
 Connection connect(const Address& address) {
-  Login login = logIn(settingsOf(address), address.origin, steady_clock::now() + kLoginLimit);
+  Settings named = settingsOf(address);
+  Login login = logIn(named, address.origin, steady_clock::now() + kLoginLimit);
   PGconn* const connection = login.connection.get();
   if (PQstatus(connection) != CONNECTION_OK) {
     const std::string reason = login.late
@@ -460,7 +461,7 @@ Connection connect(const Address& address) {
                            ? "no connection to the server in " + address.place + ": " + reason
                            : reason);
   }
-  if (address.origin == Origin::kOwn) makeOwn(connection, {address.place, settingsOf(address)});
+  if (address.origin == Origin::kOwn) makeOwn(connection, {address.place, std::move(named)});
   return std::move(login.connection);
 }
 
